@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QStyle>
@@ -425,6 +426,9 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     bool textOnly = false;
     // Why the browser did not show the page, for the message.
     using End = HtmlPageReader::ProcessEnd;
+    using Step = HtmlPageReader::Unanswered;
+    // The time the browser had for the page: what is left goes to its text.
+    const QString browserSeconds = QString::number((textFrom + 500) / 1000);
     const QString browserTrouble =
         tooLarge ? QStringLiteral("The page is larger than the %1 MB the browser is given")
                        .arg(ImportFileArea::kMaxFileBytes / (1024 * 1024))
@@ -438,9 +442,18 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
             ? QStringLiteral("The browser was ended by the system or another program while showing the page")
         : parser->processEnd() == End::Failed
             ? QStringLiteral("The browser ended with exit status %1 while showing the page").arg(parser->processExitCode())
-            : QStringLiteral("The browser could not lay out the page within the import's %1 seconds (it may be too "
-                             "large or too deeply nested)")
-                  .arg(importSeconds);
+        : parser->unansweredStep() == Step::TooLarge
+            ? QStringLiteral("The browser's account of the page came to %1 characters, more than the %2 the "
+                             "import takes (the page may be too large)")
+                  .arg(QLocale(QLocale::English).toString(parser->answerChars()),
+                       QLocale(QLocale::English).toString(HtmlPageReader::MaxAnswer()))
+        : parser->unansweredStep() == Step::Walk
+            ? QStringLiteral("The browser laid out the page but did not hand it over within the %1 seconds the "
+                             "import gives it (it may be too large or too deeply nested)")
+                  .arg(browserSeconds)
+            : QStringLiteral("The browser could not lay out the page within the %1 seconds the import gives it (it "
+                             "may be too large or too deeply nested)")
+                  .arg(browserSeconds);
     if (!opened && unanswered && !progress.Cancelled()) {
       // The browser could not lay the page out: its text is taken from its source.
       progress.SetCaption(QStringLiteral("Reading the page's text, please wait..."));

@@ -6,12 +6,16 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -43,6 +47,7 @@ namespace {
 
 int g_loadTimeoutMs = 40000;
 int g_walkPauseMs = 0;
+qint64 g_maxAnswerChars = HtmlPageReader::MaxAnswerChars;
 
 // Runs in the program's own script world before the page's first element:
 // references of drawings (<use>, <image>, <feImage>) and drawings written
@@ -53,16 +58,80 @@ int g_walkPauseMs = 0;
 // A picture held back shows an empty drawing of its own size meanwhile.
 const char kGuardScript[] = R"JS(
 (function () {
-  // A frame nested deeper than the import loads stops before it is read (its
-  // own frames never start) and is named: it goes to an address the request
-  // filter refuses and records.
+  // A frame nested deeper than the import loads, or past the number it
+  // loads, stops before it is read (its own frames never start) and is
+  // named. Frames of every kind count, whether or not they ask for an address
+  // (a page written into the frame, a blank one, an object's or embed's
+  // page): the outermost frame this one reaches keeps the count of its tree
+  // and the list of those stopped, which the program reads; each frame is
+  // counted once however many pages it holds. A frame cut off from the frames
+  // above it was counted by the request filter when it asked for its
+  // address; one that asked for none cannot be counted, and is not loaded:
+  // it goes to an address the filter refuses and names.
+  // A frame sealed off from the page that holds it (sandboxed, or of a data:
+  // address) could not be counted: that page empties it before it loads.
+  let frames = null;
   {
+    if (location.href.startsWith('FRAME_REFUSED') || location.protocol === 'chrome-error:') return;
     let depth = 0;
     for (let w = window; w !== w.parent && depth <= MAX_FRAME_DEPTH; w = w.parent) ++depth;
-    if (depth > MAX_FRAME_DEPTH) {
-      window.stop();
-      location.replace('FRAME_TOO_DEEP?' + encodeURIComponent(location.href));
-      return;
+    let root = window;
+    try {
+      for (let up = window.parent; ; up = up.parent) {
+        void up.tavolinFrames;
+        root = up;
+        if (up === up.parent) break;
+      }
+    } catch (err) {
+    }
+    const count = depth > 0 && root === window
+                      ? null : root.tavolinFrames || (root.tavolinFrames = { n: 0, seen: new WeakSet(), stopped: [] });
+    frames = count;
+    if (depth > 0) {
+      const owner = window.frameElement;
+      const refuse = why => {
+        let address = location.href;
+        try {
+          const src = owner && owner.getAttribute(owner.localName === 'object' ? 'data' : 'src');
+          if (src !== null && src !== undefined && !owner.hasAttribute('srcdoc')) address = new URL(src, document.baseURI).href;
+        } catch (err) {
+        }
+        window.stop();
+        if (count !== null) {
+          if (count.stopped.length < 2000) count.stopped.push([why, address, document.baseURI]);
+        } else {
+          location.replace('FRAME_REFUSED' + why + '?frame=' + encodeURIComponent(address) + '&in=' +
+                           encodeURIComponent(document.baseURI));
+        }
+      };
+      if (depth > MAX_FRAME_DEPTH) {
+        refuse('deep');
+        return;
+      }
+      if (count === null) {
+        if (/^(about:srcdoc|data:)/i.test(location.href)) {
+          refuse('sealed');
+          return;
+        }
+      } else {
+        const key = owner || window;
+        if (!count.seen.has(key)) {
+          count.seen.add(key);
+          ++count.n;
+        }
+        if (count.n > MAX_FRAMES) {
+          refuse('many');
+          return;
+        }
+        // A page written into the frame that would bring frames past the
+        // cap is not read: its frames never start (the browser would make
+        // each before it could be stopped).
+        const written = owner && owner.getAttribute('srcdoc');
+        if (written && count.n + (written.match(/<(iframe|frame|object|embed)\b/gi) || []).length > MAX_FRAMES) {
+          refuse('full');
+          return;
+        }
+      }
     }
   }
   const SVG = 'http://www.w3.org/2000/svg', XLINK = 'http://www.w3.org/1999/xlink';
@@ -155,21 +224,34 @@ const char kGuardScript[] = R"JS(
     shown.set(e, empty);
     e.setAttribute('src', empty);
   };
+  const frameTags = new Set(['iframe', 'frame', 'object', 'embed']);
+  const sealOff = e => {
+    const name = e.localName === 'object' ? 'data' : 'src', address = e.getAttribute(name);
+    const data = address !== null && /^\s*data:/i.test(address);
+    if ((!data && !e.hasAttribute('sandbox')) || address === 'about:blank') return;
+    e.removeAttribute('srcdoc');
+    e.setAttribute(name, 'about:blank');
+    if (frames !== null && frames.stopped.length < 2000)
+      frames.stopped.push(['sealed', data ? 'data:' : 'about:srcdoc', document.baseURI]);
+  };
   const hold = e => {
     if (e.namespaceURI === SVG && refs.has(e.localName)) holdRef(e);
     else if (e.localName === 'img') holdPicture(e);
+    else if (frameTags.has(e.localName)) sealOff(e);
   };
   const visit = n => {
     if (n.nodeType !== 1) return;
     hold(n);
-    if (n.firstElementChild) for (const e of n.querySelectorAll('use, image, feImage, img')) hold(e);
+    if (n.firstElementChild)
+      for (const e of n.querySelectorAll('use, image, feImage, img, iframe, frame, object, embed')) hold(e);
   };
   new MutationObserver(records => {
     for (const r of records) {
       if (r.type === 'attributes') hold(r.target);
       else for (const n of r.addedNodes) visit(n);
     }
-  }).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['href', 'src'] });
+  }).observe(document, { childList: true, subtree: true, attributes: true,
+                         attributeFilter: ['href', 'src', 'data', 'sandbox', 'srcdoc'] });
 })();
 )JS";
 
@@ -189,6 +271,7 @@ const char kGuardScript[] = R"JS(
 const char kWalkerScript[] = R"JS(
 (function (never) {
   const MAX_ELEMENTS = 250000, MAX_HTML = 32 * 1024 * 1024, MAX_ATTR = 65536, MAX_OPTIONS = 2000;
+  const MAX_ANSWER = MAX_ANSWER_CHARS;
   const MAX_SVG = 2 * 1024 * 1024, MAX_SVG_PARTS = 5000, MAX_SRC = 48 * 1024 * 1024;
   const XLINK = 'http://www.w3.org/1999/xlink';
   const noText = new Set(never);
@@ -1071,12 +1154,59 @@ const char kWalkerScript[] = R"JS(
       o.svg = markup;
     }
   }
-  return JSON.stringify(out);
+  // Control characters show nothing, and the answer would carry each as six:
+  // they are left out of what is handed over.
+  const control = /[\u0000-\u0008\u000B\u000E-\u001F\u007F]/, controls = new RegExp(control.source, 'g');
+  const clean = v => {
+    if (typeof v === 'string') return control.test(v) ? v.replace(controls, '') : v;
+    if (Array.isArray(v)) return v.map(clean);
+    if (v !== null && typeof v === 'object') {
+      for (const k of Object.keys(v)) v[k] = clean(v[k]);
+      return v;
+    }
+    return v;
+  };
+  clean(out);
+  // An answer larger than the program takes gives its size instead.
+  const json = JSON.stringify(out);
+  return json.length <= MAX_ANSWER ? json : JSON.stringify({ url: d.URL, tooLarge: json.length });
 })
 )JS";
 
-// The host of the address a frame nested too deep is sent to.
-const char kFrameTooDeepHost[] = "frame-too-deep";
+// The host of the address a frame the import does not load is sent to; its
+// path says why ("deep", "many", "full", "sealed"), its query the frame's address
+// ("frame") and the address of the page that holds it ("in").
+const char kFrameRefusedHost[] = "frame-refused";
+
+// An address as the message shows it: a local file by its path.
+QString ShownAddress(const QUrl& url) {
+  const QString path = ImportPathOfUrl(url);
+  return path.isEmpty() ? url.toDisplayString().left(300) : path;
+}
+
+// Names a frame the guard script stopped: why ("deep", "many", "full", "sealed"),
+// its address and that of the page holding it. A frame of no address of its
+// own is told by that page; many such frames are one line with their number.
+void NameStoppedFrame(ImportSchemeHandler* files, const QString& why, const QUrl& frame, const QUrl& in) {
+  const QString holder = ShownAddress(in);
+  const bool written = frame.scheme() == QLatin1String("about") || frame.scheme() == QLatin1String("data");
+  const QString reason = why == QLatin1String("deep")
+                             ? QStringLiteral("nested deeper than %1 frames").arg(HtmlPageReader::MaxFrameDepth)
+                         : why == QLatin1String("many")
+                             ? QStringLiteral("past the %1 an import loads").arg(HtmlPageReader::MaxFrames)
+                         : why == QLatin1String("full")
+                             ? QStringLiteral("holding more frames than the %1 an import loads").arg(HtmlPageReader::MaxFrames)
+                             : QStringLiteral("sealed off from the page: sandboxed, or of a data: address, "
+                                              "which the import does not load");
+  if (!written) {
+    files->refuse(QStringLiteral("%1 (an inline frame %2)").arg(ShownAddress(frame), reason));
+    return;
+  }
+  files->refuseCounted(holder + QLatin1Char('\n') + why, [holder, reason](int n) {
+    return n == 1 ? QStringLiteral("an inline frame written into %1 (%2)").arg(holder, reason)
+                  : QStringLiteral("%1 inline frames written into %2 (%3)").arg(n).arg(holder, reason);
+  });
+}
 
 bool webScheme(const QString& scheme) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
@@ -1118,7 +1248,9 @@ class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
       ++refused_;
       return;
     }
-    if (type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame && !allowFrame(info.requestUrl())) {
+    // A page shown by an object or embed is a frame too.
+    if ((type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame || type == QWebEngineUrlRequestInfo::ResourceTypeObject) &&
+        !allowFrame(info.requestUrl())) {
       info.block(true);
       ++refused_;
       return;
@@ -1142,22 +1274,14 @@ class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
   // of one import are capped in number here and in depth by the guard script,
   // which sends a frame nested too deep to the address kFrameTooDeep names.
   bool allowFrame(const QUrl& url) {
-    const QString address = url.toDisplayString();
-    const QString shown = url.scheme().compare(QLatin1String(kImportScheme), Qt::CaseInsensitive) == 0
-                              ? ImportPathOfUrl(url)
-                              : address.left(300);
     if (url.scheme().compare(QLatin1String(kImportScheme), Qt::CaseInsensitive) == 0 &&
-        url.host().compare(QLatin1String(kFrameTooDeepHost), Qt::CaseInsensitive) == 0) {
-      const QUrl frame(QUrl::fromPercentEncoding(url.query(QUrl::FullyEncoded).toUtf8()));
-      const QString path = ImportPathOfUrl(frame);
-      files_->refuse(QStringLiteral("%1 (an inline frame nested deeper than %2 frames)")
-                         .arg(path.isEmpty() ? frame.toDisplayString().left(300) : path)
-                         .arg(HtmlPageReader::MaxFrameDepth));
+        url.host().compare(QLatin1String(kFrameRefusedHost), Qt::CaseInsensitive) == 0) {
+      refuseFrame(url);
       return false;
     }
     if (++frames_ > HtmlPageReader::MaxFrames) {
       files_->refuse(QStringLiteral("%1 (an inline frame past the %2 an import loads)")
-                         .arg(shown.isEmpty() ? address.left(300) : shown)
+                         .arg(ShownAddress(url))
                          .arg(HtmlPageReader::MaxFrames));
       return false;
     }
@@ -1172,6 +1296,13 @@ class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
       return false;
     }
     return true;
+  }
+
+  // Names a frame the guard script sent to the address of refused frames.
+  void refuseFrame(const QUrl& url) {
+    const QUrlQuery query(url);
+    NameStoppedFrame(files_, url.path().mid(1), QUrl(query.queryItemValue(QStringLiteral("frame"), QUrl::FullyDecoded)),
+                     QUrl(query.queryItemValue(QStringLiteral("in"), QUrl::FullyDecoded)));
   }
 
   ImportSchemeHandler* files_;
@@ -1192,6 +1323,8 @@ void HtmlPageReader::SetLoadTimeout(int milliseconds) { g_loadTimeoutMs = std::m
 int HtmlPageReader::LoadTimeout() { return g_loadTimeoutMs; }
 int HtmlPageReader::ImportTimeLimit() { return g_loadTimeoutMs + g_loadTimeoutMs / 2; }
 void HtmlPageReader::SetWalkPauseForTest(int milliseconds) { g_walkPauseMs = std::max(0, milliseconds); }
+void HtmlPageReader::SetMaxAnswerCharsForTest(qint64 chars) { g_maxAnswerChars = chars > 0 ? chars : MaxAnswerChars; }
+qint64 HtmlPageReader::MaxAnswer() { return g_maxAnswerChars; }
 
 HtmlPageReader::HtmlPageReader(QObject* parent) : QObject(parent) {
   // A profile of its own, kept in memory: nothing of the imported page stays.
@@ -1243,9 +1376,10 @@ void HtmlPageReader::newPage() {
   guard.setName(QStringLiteral("tavolin-guard"));
   guard.setSourceCode(QString::fromUtf8(kGuardScript)
                           .replace(QStringLiteral("MAX_FRAME_DEPTH"), QString::number(MaxFrameDepth))
-                          .replace(QStringLiteral("FRAME_TOO_DEEP"), QStringLiteral("%1://%2/")
-                                                                        .arg(QLatin1String(kImportScheme),
-                                                                             QLatin1String(kFrameTooDeepHost))));
+                          .replace(QStringLiteral("MAX_FRAMES"), QString::number(MaxFrames))
+                          .replace(QStringLiteral("FRAME_REFUSED"), QStringLiteral("%1://%2/")
+                                                                       .arg(QLatin1String(kImportScheme),
+                                                                            QLatin1String(kFrameRefusedHost))));
   guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
   guard.setWorldId(QWebEngineScript::ApplicationWorld);
   guard.setRunsOnSubFrames(true);
@@ -1305,6 +1439,8 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
                                                 QDeadlineTimer stopBy, QDeadlineTimer giveUp) {
   processEnd_ = ProcessEnd::None;
   processExitCode_ = 0;
+  unansweredStep_ = Unanswered::None;
+  answerChars_ = 0;
   QUrl url;
   if (!address.contains(QLatin1String("://")) && QFileInfo(address).isAbsolute())
     url = QUrl::fromLocalFile(address);
@@ -1404,8 +1540,10 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered, QDeadlineTimer until) {
     t.remove(QRegularExpression(QStringLiteral("[^a-z0-9-]")));
     if (!t.isEmpty()) quoted << QLatin1Char('"') + t + QLatin1Char('"');
   }
-  QString script = QString::fromUtf8(kWalkerScript).trimmed() + QStringLiteral("([") +
-                   quoted.join(QLatin1Char(',')) + QStringLiteral("])");
+  QString script = QString::fromUtf8(kWalkerScript)
+                       .trimmed()
+                       .replace(QStringLiteral("MAX_ANSWER_CHARS"), QString::number(g_maxAnswerChars)) +
+                   QStringLiteral("([") + quoted.join(QLatin1Char(',')) + QStringLiteral("])");
   if (g_walkPauseMs > 0)
     script = QStringLiteral("(() => { const t = Date.now(); while (Date.now() - t < %1); })(), ").arg(g_walkPauseMs) +
              script;
@@ -1416,16 +1554,38 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered, QDeadlineTimer until) {
   const QDeadlineTimer end(until.isForever() ? g_loadTimeoutMs
                                              : std::clamp<qint64>(until.remainingTime(), 0, g_loadTimeoutMs));
   QByteArray json;
-  if (answer(QStringLiteral("document.documentElement ? document.documentElement.getBoundingClientRect().height : 0"),
-             MaxLoadingBytes, end, &json) &&
-      answer(script, MaxBrowserBytes, end, &json))
+  unansweredStep_ = Unanswered::None;
+  answerChars_ = 0;
+  // Laid out first; the frames the guard script stopped come with it.
+  const bool laidOut =
+      answer(QStringLiteral("(document.documentElement ? document.documentElement.getBoundingClientRect().height : 0, "
+                            "JSON.stringify(window.tavolinFrames ? window.tavolinFrames.stopped : []))"),
+             MaxLoadingBytes, end, &json);
+  if (laidOut) nameStoppedFrames(json);
+  if (!laidOut) {
+    unansweredStep_ = Unanswered::Layout;
+  } else if (!answer(script, MaxBrowserBytes, end, &json)) {
+    unansweredStep_ = Unanswered::Walk;
+  } else if (json.size() < 4096 && json.contains("\"tooLarge\"")) {
+    unansweredStep_ = Unanswered::TooLarge;
+    answerChars_ = qint64(QJsonDocument::fromJson(json).object().value(QLatin1String("tooLarge")).toDouble());
+  } else {
     return json;
+  }
   if (unanswered) *unanswered = true;
   // The page still busy with the walk is let go: a fresh one answers for
   // whatever comes next.
   files_->close();
   newPage();
   return QByteArray();
+}
+
+void HtmlPageReader::nameStoppedFrames(const QByteArray& json) {
+  for (const QJsonValue& v : QJsonDocument::fromJson(json).array()) {
+    const QJsonArray frame = v.toArray();
+    if (frame.size() == 3)
+      NameStoppedFrame(files_, frame[0].toString(), QUrl(frame[1].toString()), QUrl(frame[2].toString()));
+  }
 }
 
 bool HtmlPageReader::answer(const QString& script, qint64 memoryLimit, QDeadlineTimer until, QByteArray* json) {

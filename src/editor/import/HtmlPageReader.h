@@ -53,6 +53,13 @@ class HtmlPageReader : public QObject {
   // page the browser takes long to lay out.
   static void SetWalkPauseForTest(int milliseconds);
 
+  // The most characters the walk may hand over: its text and markup are
+  // capped, but what the page holds beside them is not.
+  static constexpr qint64 MaxAnswerChars = 160LL * 1000 * 1000;
+  // Tests choose a smaller one (0 restores the program's).
+  static void SetMaxAnswerCharsForTest(qint64 chars);
+  static qint64 MaxAnswer();
+
   // The most memory the browser's page process may take for a page: past
   // it the process is ended and the load counts as broken. While the page
   // loads and is laid out it may take less: the walk that reads it for its
@@ -92,6 +99,12 @@ class HtmlPageReader : public QObject {
   // process ended (the page is then let go).
   QByteArray snapshot(bool* unanswered = nullptr, QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
   ProcessEnd processEnd() const { return processEnd_; }
+  // Which step of the last snapshot gave no answer: the page was not laid
+  // out in time, the walk did not answer in time, or its answer was larger
+  // than MaxAnswerChars (answerChars() then says how large).
+  enum class Unanswered { None, Layout, Walk, TooLarge };
+  Unanswered unansweredStep() const { return unansweredStep_; }
+  qint64 answerChars() const { return answerChars_; }
   // The exit status of a page process that failed (ProcessEnd::Failed).
   int processExitCode() const { return processExitCode_; }
   // Sends the browser to a blank page.
@@ -127,6 +140,8 @@ class HtmlPageReader : public QObject {
   // the page's process holds more than memoryLimit; false when it did not
   // answer. json receives the answer as text.
   bool answer(const QString& script, qint64 memoryLimit, QDeadlineTimer until, QByteArray* json);
+  // Names the frames the guard script stopped, from its list as JSON.
+  void nameStoppedFrames(const QByteArray& json);
   // Ends the page's process once it holds more than limit bytes.
   bool overMemory(qint64 limit);
 
@@ -141,6 +156,8 @@ class HtmlPageReader : public QObject {
   qint64 overMemoryLimit_ = 0;
   ProcessEnd processEnd_ = ProcessEnd::None;
   int processExitCode_ = 0;
+  Unanswered unansweredStep_ = Unanswered::None;
+  qint64 answerChars_ = 0;
 };
 
 // Downloads for the import: http and https only, no redirect to a less safe

@@ -24,6 +24,7 @@ void RegisterImportScheme() {
 void ImportSchemeHandler::setArea(std::shared_ptr<ImportFileArea> area) {
   area_ = std::move(area);
   refused_.clear();
+  counted_.clear();
   pageRefused_.clear();
   drawnPixels_ = 0;
   drawn_.clear();
@@ -43,6 +44,16 @@ QString ImportSchemeHandler::styleUsedUp() {
 void ImportSchemeHandler::refuse(const QString& what) {
   constexpr int kMaxLines = 1000;
   if (refused_.size() < kMaxLines && !refused_.contains(what)) refused_ << what;
+}
+
+void ImportSchemeHandler::refuseCounted(const QString& key, const std::function<QString(int)>& line) {
+  auto it = counted_.find(key);
+  if (it == counted_.end()) {
+    if (refused_.size() >= 1000) return;
+    refused_ << QString();
+    it = counted_.insert(key, {refused_.size() - 1, 0});
+  }
+  refused_[it->first] = line(++it->second);
 }
 
 void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <functional>
 #include <memory>
 
 namespace tavolin {
@@ -40,6 +41,9 @@ class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
   const QString& pageRefused() const { return pageRefused_; }
   // Names a file refused (the path and why), once.
   void refuse(const QString& what);
+  // Counts one more of what key stands for, on one line that line(n) words
+  // for n of them.
+  void refuseCounted(const QString& key, const std::function<QString(int)>& line);
 
   // The request filter saw the page ask for url as a style sheet.
   void expectStyleSheet(const QUrl& url);
@@ -52,6 +56,8 @@ class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
 
   std::shared_ptr<ImportFileArea> area_;
   QStringList refused_;
+  // Lines of refuseCounted: the line's place and how many it counts.
+  QHash<QString, std::pair<qsizetype, int>> counted_;
   QString pageRefused_;
   // Pixels of the drawings drawn as pictures for the browser.
   qint64 drawnPixels_ = 0;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "common/HostileReferences.h"
+#include "common/MediaBytes.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "editor/LocalHttpServer.h"
@@ -505,6 +506,80 @@ TEST(PageImportFiles, OnlyPicturesSoundsAndMoviesComeInAsThem) {
   EXPECT_EQ(filesHolding(out, webPicture).size(), 1) << report.toStdString();
 }
 
+// A page in ~/Downloads/u/ naming a file of ~/Downloads as its background
+// sound, a plug-in and a link: texts, however their first letters read (a
+// Windows "Unicode" text, UTF-16 with a byte-order mark; a text starting
+// "ID3"), are refused and named and never exported; real sounds (MP3, WAV,
+// MIDI) come in and are exported behind the page's sound.
+TEST(PageImportFiles, OnlyRealSoundsComeInAsThePagesSound) {
+  FilesFixture f;
+  PrivateHome h;
+  const auto utf16 = [](const QString& text, bool little) {
+    QByteArray out = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+    for (const QChar c : text) {
+      const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+      out += little ? lo : hi;
+      out += little ? hi : lo;
+    }
+    return out;
+  };
+  const QString secret = "Windows Registry Editor Version 5.00\r\n\"Password\"=\"UNICODE-SECRET\"\r\n";
+  h.secrets << "UNICODE-SECRET" << utf16("UNICODE-SECRET", true).mid(2) << utf16("UNICODE-SECRET", false).mid(2)
+            << "PIN-SECRET";
+  const struct {
+    const char* file;
+    QByteArray bytes;
+    bool sound;
+  } cases[] = {
+      {"passwords.txt", utf16(secret, true), false},
+      {"export.reg", utf16(secret, false), false},
+      {"notes.txt", "\xEF\xBB\xBF" + secret.toUtf8(), false},
+      {"todo.txt", "ID3 tags to fix; card PIN-SECRET 4711\n", false},
+      {"tune.mp3", test::Mp3File(), true},
+      {"tune.wav", test::WaveFile(), true},
+      {"tune.mid", test::MidiFile(), true},
+  };
+  const QString downloads = h.home + "/Downloads/";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString name = QString::fromUtf8(c.file);
+    const QString stem = QFileInfo(name).completeBaseName() + "_" + QFileInfo(name).suffix();
+    ASSERT_TRUE(writeFile(downloads + name, c.bytes));
+    ASSERT_TRUE(writeFile(downloads + "u/" + stem + ".html",
+                          ("<html><body><bgsound src=\"../" + name + "\"><p>Words of the page</p>"
+                           "<p><a href=\"../" + name + "\">the file</a></p>"
+                           "<embed src=\"../" + name + "\" width=40 height=20></body></html>").toUtf8()));
+    f.boxes->boxes.clear();
+    f.editor->ImportHtmlPage(downloads + "u/" + stem + ".html");
+    TXMLWebPage* page = CurrentSite->FindPageByName(stem);
+    ASSERT_NE(page, nullptr) << f.allMessages().toStdString();
+    const QString told = f.allMessages();
+    EXPECT_EQ(page->GetBodyAttr("bgsound"), c.sound ? downloads + name : QString()) << told.toStdString();
+    EXPECT_EQ(told.contains(downloads + name + " (not a sound but a text: the page's sound takes WAV, MIDI, "
+                                               "RealAudio, AU, AIFF and MP3 files)"),
+              !c.sound)
+        << told.toStdString();
+    // The plug-in is named as one whatever it holds.
+    EXPECT_TRUE(told.contains(downloads + name + " (a plug-in is not imported)")) << told.toStdString();
+  }
+  // Saved and exported: the sounds go out behind the pages' sound, no text does.
+  const QString siteDir = makeTempDir("saved");
+  ASSERT_TRUE(f.editor->SaveSiteTo(siteDir + "sounds.wss"));
+  const QString out = makeTempDir("exported");
+  QString report;
+  ExportSiteToFolder(CurrentSite, out, &report);
+  EXPECT_EQ(h.secretIn(out), "");
+  EXPECT_EQ(h.secretIn(siteDir), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(filesHolding(out, c.bytes).size(), c.sound ? 1 : 0) << report.toStdString();
+    const QString name = QString::fromUtf8(c.file);
+    QFile exported(out + QFileInfo(name).completeBaseName() + "_" + QFileInfo(name).suffix() + ".html");
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << report.toStdString();
+    EXPECT_EQ(exported.readAll().contains("<audio"), c.sound);
+  }
+}
+
 // Pages outside the home folder, in a temporary folder and on a mounted
 // disk: other folders of /tmp and other disks stay out, the page's own
 // pictures and a web picture come in; a package's documentation, its style
@@ -705,6 +780,76 @@ TEST(PageImportFiles, FramesAreHeldToThePagesFolderAndCappedInNumberAndDepth) {
         << refused.toStdString();
     // The page's own frames come in as frames.
     EXPECT_GE(f.ofKind(page, ckIFrame).size(), c.framesALevel) << told.toStdString();
+  }
+}
+
+// Frames that ask for no address of their own (a page written into the
+// frame) and pages shown by objects and embeds count against the same cap
+// and depth as frames with an address, and those past either are named;
+// under the cap nothing is. A frame sealed off from the page (sandboxed, or
+// of a data: address), which cannot be counted, is not loaded and is named.
+TEST(PageImportFiles, FramesOfEveryKindCountAgainstTheCapAndDepth) {
+  const QString folder = makeTempDir("kinds-of-frames");
+  const auto repeated = [](const QString& one, int times) {
+    QString out;
+    for (int i = 0; i < times; ++i) out += QString(one).replace("#", QString::number(i));
+    return out;
+  };
+  // A page written into a frame, holding frames written into it, levels deep.
+  const std::function<QString(int, int)> written = [&](int levels, int each) -> QString {
+    if (levels == 0) return "<p>Inner words</p>";
+    QString inner = written(levels - 1, each).toHtmlEscaped();
+    return repeated("<iframe srcdoc=\"" + inner + "\"></iframe>", each);
+  };
+  const struct {
+    const char* name;
+    QString frames;     // the page's frames
+    const char* named;  // a piece of the line naming what was not loaded; "" for none
+  } cases[] = {
+      {"written", written(1, 40), "8 inline frames written into PAGE (past the 32 an import loads)"},
+      {"written few", written(1, 20), ""},
+      // Nested, the browser's order decides whether a frame holding frames
+      // is stopped before it is read or its frames one by one.
+      {"written nested", written(2, 8), "inline frames written into PAGE (*"},
+      {"written nested wide", written(3, 30), "inline frames written into PAGE (*"},
+      {"written deep", written(5, 1), "an inline frame written into PAGE (nested deeper than 3 frames)"},
+      {"objects", repeated("<object type=\"text/html\" data=\"frame.html?#\" width=40 height=20></object>", 40),
+       "frame.html (an inline frame past the 32 an import loads)"},
+      {"embeds", repeated("<embed type=\"text/html\" src=\"frame.html?#\" width=40 height=20>", 40),
+       "frame.html (an inline frame past the 32 an import loads)"},
+      // Which kind passes the cap first is the browser's order.
+      {"mixed", repeated("<iframe src=\"frame.html?#\"></iframe>", 20) + written(1, 20), "past the 32 an import loads)"},
+      {"sandboxed", "<iframe sandbox srcdoc=\"<p>Sealed words</p>\"></iframe>",
+       "an inline frame written into PAGE (sealed off from the page: sandboxed, or of a data: address, which the "
+       "import does not load)"},
+      {"data address", "<iframe src=\"data:text/html,<p>Data words</p>\"></iframe>",
+       "an inline frame written into PAGE (sealed off from the page: sandboxed, or of a data: address, which the "
+       "import does not load)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesFixture f;
+    const QString dir = folder + QString::fromUtf8(c.name).replace(' ', '-') + "/";
+    ASSERT_TRUE(writeFile(dir + "frame.html", "<p>Framed words</p>"));
+    const QString page = dir + "page.html";
+    ASSERT_TRUE(writeFile(page, ("<html><body><p>Words of the page</p>" + c.frames + "</body></html>").toUtf8()));
+    f.editor->ImportHtmlPage(page);
+    TXMLWebPage* imported = CurrentSite->FindPageByName("page");
+    ASSERT_NE(imported, nullptr) << f.allMessages().toStdString();
+    EXPECT_TRUE(f.pageText(imported).contains("Words of the page"));
+    const QString told = f.allMessages();
+    if (*c.named) {
+      QString line = QString::fromUtf8(c.named).replace("PAGE", page);
+      // "*": either reason a frame holding frames past the cap is named with.
+      if (line.endsWith("*"))
+        EXPECT_TRUE(told.contains(line.chopped(1) + "holding more frames than the 32 an import loads)") ||
+                    told.contains(line.chopped(1) + "past the 32 an import loads)"))
+            << told.toStdString();
+      else
+        EXPECT_TRUE(told.contains(line)) << told.toStdString();
+    } else {
+      EXPECT_FALSE(told.contains("inline frame")) << told.toStdString();
+    }
   }
 }
 

@@ -147,8 +147,9 @@ TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
   EXPECT_TRUE(text.contains("deep words")) << text.toStdString();
   // Given up at the import's time, at the memory the browser may take, or
   // when the browser crashed on it.
-  EXPECT_TRUE(f->lastMessage().contains("The browser could not lay out the page within the import's " +
-                                        QString::number((limit * 3 / 2 + 999) / 1000) + " seconds") ||
+  EXPECT_TRUE(f->lastMessage().contains(QRegularExpression(
+                  "The browser (could not lay out the page|laid out the page but did not hand it over) within the "
+                  "[0-9]+ seconds the import gives it")) ||
               f->lastMessage().contains("The browser needed more than 480 MB to show the page") ||
               f->lastMessage().contains("The browser needed more than 640 MB to show the page") ||
               f->lastMessage().contains("The browser crashed while showing the page"))
@@ -354,16 +355,20 @@ TEST(PageImportLimits, TheWholeImportEndsWithinItsTimeNamingTheStepThatRanOut) {
                                                .toUtf8()));
   const QString limit = QString::number(HtmlPageReader::ImportTimeLimit() / 1000);
   ASSERT_EQ(limit, "6");
-  const QString notLaidOut =
-      "The browser could not lay out the page within the import's 6 seconds (it may be too large or too deeply nested)";
-  const QString textOnly = notLaidOut + ": only its text was imported, without its layout, pictures and forms.";
+  // The walk is what ran out: the page was laid out, and the browser had
+  // what the import left it once the text's time was set aside.
+  const QString notHandedOver =
+      "The browser laid out the page but did not hand it over within the 5 seconds the import gives it (it may be "
+      "too large or too deeply nested)";
+  const QString textOnly = notHandedOver + ": only its text was imported, without its layout, pictures and forms.";
   // What the text step left out, from the first bytes of the source it kept.
   const QString readAsFar = "\r\n\r\nLeft out of the imported page:\r\nthe page's text past the first [0-9.]+ [KM]B of "
                             "its source \\(not read: the import's 6 seconds would have been up before it was\\)$";
   const QRegularExpression cutShort("^" + QRegularExpression::escape(textOnly) + readAsFar);
   // The browser may give up on the large page sooner, for its memory.
   const QRegularExpression largeCutShort(
-      "^The browser (could not lay out|needed more than)[^\r]*: only its text was imported, without its layout, "
+      "^The browser (could not lay out|laid out the page but did not hand it over|needed more than)[^\r]*: only its "
+      "text was imported, without its layout, "
       "pictures and forms\\." + readAsFar);
   const struct {
     const char* what;
@@ -396,6 +401,54 @@ TEST(PageImportLimits, TheWholeImportEndsWithinItsTimeNamingTheStepThatRanOut) {
     EXPECT_TRUE(text.contains(c.words)) << text.left(1000).toStdString();
     // Only what came in time: never the whole of a page served for longer.
     EXPECT_LT(text.size(), 20'000'000);
+  }
+}
+
+// The walk's answer is bounded: a page whose account would run past it is
+// named with both numbers and comes in as its text; control characters,
+// which show nothing but which the answer would carry as six characters
+// each, are left out, so that the page they fill comes in whole, its words
+// laid out and none of them in its text.
+TEST(PageImportLimits, AnAnswerTooLargeIsNamedWithItsSizeAndControlCharactersAreLeftOut) {
+  struct Answer {
+    Answer() { HtmlPageReader::SetMaxAnswerCharsForTest(400000); }
+    ~Answer() { HtmlPageReader::SetMaxAnswerCharsForTest(0); }
+  } answer;
+  const QString dir = makeTempDir("answer");
+  QByteArray controls;
+  for (int i = 0; i < 100000; ++i) controls += char(1 + i % 8);
+  QByteArray words;
+  for (int i = 0; i < 50000; ++i) words += "word" + QByteArray::number(i) + " ";
+  const struct {
+    const char* name;
+    QByteArray body;
+    bool whole;  // laid out, or only its text
+  } cases[] = {
+      {"controls", "<p>First words" + controls + "</p><p style=\"position:absolute;left:300px;top:200px\">Placed"
+                   + controls + " words</p>", true},
+      {"words", "<p>First words " + words + "</p>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LimitsFixture f;
+    ASSERT_TRUE(writeFile(dir + c.name + ".html", "<html><body>" + c.body + "</body></html>"));
+    f.editor->ImportHtmlPage(dir + c.name + ".html");
+    TXMLWebPage* page = CurrentSite->FindPageByName(c.name);
+    ASSERT_NE(page, nullptr) << f.lastMessage().toStdString();
+    const QString text = f.pageText(page);
+    EXPECT_TRUE(text.contains("First words")) << text.left(300).toStdString();
+    const QString told = f.lastMessage();
+    if (c.whole) {
+      EXPECT_FALSE(told.contains("only its text")) << told.toStdString();
+      EXPECT_FALSE(text.contains(QRegularExpression("[\\x01-\\x08]"))) << text.left(300).toStdString();
+      EXPECT_TRUE(text.contains("Placed words")) << text.left(300).toStdString();
+    } else {
+      EXPECT_TRUE(told.contains(QRegularExpression(
+          "^The browser's account of the page came to [0-9,]+ characters, more than the 400,000 the import "
+          "takes \\(the page may be too large\\): only its text was imported, without its layout, pictures and "
+          "forms\\.")))
+          << told.toStdString();
+    }
   }
 }
 
