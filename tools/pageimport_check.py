@@ -9,13 +9,17 @@ checked; without it, the imported page's preview is. Chromium then draws the
 original page and the checked one at the same window width and this script
 compares them:
 
-  words     the words Chromium shows on the original page (body.innerText,
-            with the captions of push buttons, but the words its own boxes
-            clip, as for seen% below: a link moved off the page or a word
-            its box hides by a negative indent is not shown)
+  words     the words Chromium draws on the original page, in document
+            order, with the captions of push buttons, but the words its own
+            boxes clip, as for seen% below (a link moved off the page or a
+            word its box hides by a negative indent is not shown); words are
+            runs of letters and digits, compared without case, split where
+            the browser draws them apart (pieces of two elements drawn
+            touching on one line are one word; "protected" and "virtual"
+            drawn apart by a margin are two, so a checked page that glues
+            them into "protectedvirtual" loses both)
   kept%     share of them the checked page holds in the same order (diff's
-            longest common subsequence), drawn or not; words are runs of
-            letters and digits, compared without case
+            longest common subsequence), drawn or not
   seen%     share of them the checked page shows in the same order: a word
             counts only when its drawn box lies inside every box that clips
             it (overflow hidden or clip), on the page (not left of or above
@@ -76,7 +80,7 @@ window.addEventListener('load', function () {
   var b = document.body;
   r.links = [];
   document.querySelectorAll('a[href]').forEach(function (a) { r.links.push(a.getAttribute('href')); });
-  r.text = b ? b.innerText : '';
+  r.words = []; r.seenWords = [];
   if (!b) { document.title = encodeURIComponent(JSON.stringify(r)); return; }
   var objectsToo = %(objects)s;
   var styleOf = function (e) { return getComputedStyle(e); };
@@ -125,18 +129,33 @@ window.addEventListener('load', function () {
   var range = document.createRange();
   var re = /[\p{L}\p{N}]+/gu;
   var words = [];
-  var w = document.createTreeWalker(b, NodeFilter.SHOW_TEXT);
+  // Text and push buttons in document order: a button's caption is its value,
+  // read where the button is drawn.
+  var w = document.createTreeWalker(b, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, {
+    acceptNode: function (n) {
+      if (n.nodeType === 3) return NodeFilter.FILTER_ACCEPT;
+      return n.localName === 'input' && /^(submit|button|reset)$/.test(n.type) && n.value
+          ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP;
+    }});
   for (var t = w.nextNode(); t; t = w.nextNode()) {
-    var el = t.parentElement;
-    if (!el || !/[\p{L}\p{N}]/u.test(t.data)) continue;
+    var button = t.nodeType === 1;
+    var el = button ? t : t.parentElement;
+    var data = button ? t.value : t.data;
+    if (!el || !/[\p{L}\p{N}]/u.test(data)) continue;
     var s = styleOf(el);
     if (s.visibility !== 'visible' || s.display === 'none') continue;
-    var clip = clipOf(el), obj = findObject(el), m;
+    var clip = clipOf(button ? el.parentElement : el), obj = findObject(el), m;
+    var box = button ? el.getBoundingClientRect() : null;
     re.lastIndex = 0;
-    while ((m = re.exec(t.data))) {
-      range.setStart(t, m.index);
-      range.setEnd(t, m.index + m[0].length);
-      var rs = range.getClientRects();
+    while ((m = re.exec(data))) {
+      var rs;
+      if (button) {
+        rs = [box];
+      } else {
+        range.setStart(t, m.index);
+        range.setEnd(t, m.index + m[0].length);
+        rs = range.getClientRects();
+      }
       var u = null;
       for (var i = 0; i < rs.length; ++i) {
         var q = rs[i];
@@ -144,12 +163,14 @@ window.addEventListener('load', function () {
         u = u ? {l: Math.min(u.l, q.left), t: Math.min(u.t, q.top), r: Math.max(u.r, q.right), b: Math.max(u.b, q.bottom)}
               : {l: q.left, t: q.top, r: q.right, b: q.bottom};
       }
-      if (!u) { words.push({node: t, s: m.index, e: m.index + m[0].length, drawn: false}); continue; }
+      // Whether the word starts or ends its text: only there can the next
+      // text's word continue it.
+      var joins = {first: !button && m.index === 0, last: !button && m.index + m[0].length === data.length};
+      if (!u) { words.push({drawn: false, text: m[0], joins: joins}); continue; }
       var h = u.b - u.t;
       var cut = u.l < clip.l - 1 || u.r > clip.r + 1 || u.t < clip.t - h / 5 || u.b > clip.b + h / 5 ||
                 u.l + scrollX < -1 || u.t + scrollY < -h / 5;
-      words.push({node: t, s: m.index, e: m.index + m[0].length, drawn: true, u: u, obj: obj, cut: cut,
-                  clip: clip, text: m[0]});
+      words.push({el: el, drawn: true, u: u, obj: obj, cut: cut, clip: clip, text: m[0], joins: joins});
     }
   }
   // What may cover a word: other objects' words, and pictures and boxes with
@@ -235,63 +256,69 @@ window.addEventListener('load', function () {
         cutBy[by] = 1;
         if (r.cutSamples.length < 12)
           r.cutSamples.push({word: x.text, at: Math.round(x.u.l + scrollX) + ',' + Math.round(x.u.t + scrollY), by: by,
-                             font: styleOf(x.node.parentElement).fontSize + ' ' + styleOf(x.node.parentElement).fontFamily.slice(0, 30)});
+                             font: styleOf(x.el).fontSize + ' ' + styleOf(x.el).fontFamily.slice(0, 30)});
       }
     } else if (x.covered) ++r.covered;
   });
   r.cutBoxes = Object.keys(cutBy).length;
   r.objects = objects.length;
-  // A push button's caption is its value, which innerText leaves out: the
-  // caption takes the button's place as text, hidden when a box clips the
-  // button (the page is measured already).
-  var hideButtons = [];
-  b.querySelectorAll('input').forEach(function (e) {
-    if (!/^(submit|button|reset)$/.test(e.type) || !e.value) return;
-    var s = styleOf(e);
-    if (s.display === 'none') return;
-    var q = e.getBoundingClientRect(), c = clipOf(e.parentElement);
-    var span = document.createElement('span');
-    span.textContent = ' ' + e.value + ' ';
-    if (s.visibility !== 'visible') span.style.visibility = 'hidden';
-    else if (q.width > 0 && (q.left < c.l - 1 || q.right > c.r + 1 || q.top < c.t - q.height / 5 ||
-                             q.bottom > c.b + q.height / 5 || q.left + scrollX < -1 || q.top + scrollY < -1))
-      hideButtons.push(span);
-    e.replaceWith(span);
+  // The words as a reader sees them: pieces in texts next to each other are
+  // one word only where the browser draws them touching on one line (or
+  // draws neither); pieces it draws apart (a margin, padding or border
+  // between them, or another line) are two words, as the reader sees them.
+  var touching = function (x, y) {
+    if (!x.joins.last || !y.joins.first) return false;
+    if (!x.drawn || !y.drawn) return !x.drawn && !y.drawn;
+    var h = Math.min(x.u.b - x.u.t, y.u.b - y.u.t);
+    return Math.abs(x.u.t - y.u.t) < h / 2 && Math.abs(y.u.l - x.u.r) <= 1;
+  };
+  r.words = []; r.seenWords = [];
+  var whole = null;
+  var finish = function () {
+    if (!whole) return;
+    r.words.push(whole.text);
+    if (whole.seen) r.seenWords.push(whole.text);
+  };
+  words.forEach(function (x, k) {
+    var seen = x.drawn && !x.cut && !x.covered;
+    if (whole && k > 0 && touching(words[k - 1], x)) {
+      whole.text += x.text;
+      whole.seen = whole.seen && seen;
+      return;
+    }
+    finish();
+    whole = {text: x.text, seen: seen};
   });
-  r.text = b.innerText;
-  hideButtons.forEach(function (span) { span.style.visibility = 'hidden'; });
-  // What is seen: the words that are neither cut nor covered, in the order
-  // the browser reads them out (later words of a node first, so that the
-  // earlier offsets hold).
-  for (var k = words.length - 1; k >= 0; --k) {
-    var x = words[k];
-    if (!x.drawn || (!x.cut && !x.covered)) continue;
-    range.setStart(x.node, x.s);
-    range.setEnd(x.node, x.e);
-    var span = document.createElement('span');
-    span.style.visibility = 'hidden';
-    range.surroundContents(span);
-  }
-  r.seen = b.innerText;
+  finish();
   document.title = encodeURIComponent(JSON.stringify(r));
 });
 </script>
 """
 
-SCRIPT = re.compile(r"<script\b.*?</script\s*>", re.I | re.S)
+SCRIPT = re.compile(rb"<script\b.*?</script\s*>", re.I | re.S)
 
 
 def chromium(page, objects, width):
-    """What the check found on a page, read from a copy written beside it."""
+    """What the check found on a page, read from a copy written beside it.
+
+    The copy keeps the page's own bytes, so Chromium reads it in the page's
+    own encoding (a Latin-1 page with its charset=ISO-8859-1 as a reader's
+    browser reads it); the check, plain ASCII, goes at the end, where it
+    moves no charset declaration out of the part browsers look at first."""
     with open(page, "rb") as f:
-        html = f.read().decode("utf-8", "replace")
-    html = SCRIPT.sub("", html)
-    check = CHECK % {"objects": "true" if objects else "false"}
-    m = re.search(r"<head[^>]*>", html, re.I)
-    html = html[: m.end()] + check + html[m.end():] if m else check + html
+        html = f.read()
+    wide = None
+    for mark, codec in ((b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be")):
+        if html.startswith(mark):
+            wide = (mark, codec)
+            html = html[len(mark):].decode(codec, "replace").encode("utf-8")
+    html = SCRIPT.sub(b"", html)
+    html += (CHECK % {"objects": "true" if objects else "false"}).encode("ascii")
+    if wide:
+        html = wide[0] + html.decode("utf-8").encode(wide[1])
     # A name of its own: two checks of one page never share a copy.
     fd, copy = tempfile.mkstemp(prefix=".pageimport-check-", suffix=".html", dir=os.path.dirname(page))
-    with os.fdopen(fd, "w", encoding="utf-8") as f:
+    with os.fdopen(fd, "wb") as f:
         f.write(html)
     try:
         with tempfile.TemporaryDirectory() as profile:
@@ -441,10 +468,13 @@ def check_page(n, page, args):
     # The tool's table names a page by its last 70 characters.
     line = [l for l in run.stdout.decode().split("\n") if l.startswith(page[-70:])]
     fields = line[0].split() if line else []
-    if run.returncode != 0 or len(fields) < 7 or not os.path.exists(preview):
+    # The tool also ends with 1 for an import past its time or under its own
+    # share of words; what it imported and saved is still measured here.
+    if len(fields) < 7 or fields[1] == "FAILED" or not os.path.exists(preview) or \
+            (args.program and not os.path.exists(site)):
         result["failed"] = "import"
         return remember(result, kept, args)
-    result.update(ms=int(fields[4]), toolMB=int(fields[5]), MB=rss, pssMB=pss)
+    result.update(ms=int(fields[4]), toolMB=int(fields[5]), MB=rss, pssMB=pss, toolStatus=run.returncode)
     result["checked"] = preview
     if args.program:
         out = os.path.join(work, "export")
@@ -497,10 +527,10 @@ def check(result, work, args):
         result["failed"] = "check"
         return result
     # What the original shows: its words but those its own boxes clip.
-    shown = words(original["seen"])
+    shown = words(" ".join(original["seenWords"]))
     links = set(original["links"])
-    result.update(words=len(shown), kept=kept_in_order(shown, words(imported["text"]), work),
-                  seen=kept_in_order(shown, words(imported["seen"]), work),
+    result.update(words=len(shown), kept=kept_in_order(shown, words(" ".join(imported["words"])), work),
+                  seen=kept_in_order(shown, words(" ".join(imported["seenWords"])), work),
                   changed=sum(1 for h in imported["links"] if h not in links), links=len(imported["links"]))
     result["clippedInOriginal"] = original["cut"]
     for key in ("objects", "cut", "covered", "undrawn", "pictureOverText", "textOverText", "textOverPicture",

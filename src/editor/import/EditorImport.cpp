@@ -92,7 +92,8 @@ QString byteSize(qint64 bytes) {
 
 // The page's own bytes, for a page the browser could not show: a local file
 // as it is (its first kMaxSourceBytes; cut says when there was more), a web
-// page downloaded within the import's limits. url receives the page's
+// page downloaded within the import's limits (its first 32 MB, cut as for a
+// file). url receives the page's
 // address. A web page's size is known only as it comes: its source stops
 // coming, and what came is kept, once the rest of the import needs the time
 // left for the text of what came; late receives the bytes kept then.
@@ -116,11 +117,12 @@ QByteArray pageSource(const QString& address, ImportDownloader& downloads, QStri
   if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return QByteArray();
   QByteArray bytes;
   try {
-    bool stopped = false;
+    bool stopped = false, overSize = false;
     bytes = downloads.Read(
         u.toString(), [&](qint64 received) { return end.remainingTime() < textShareMs(limitMs, received); },
-        &stopped);
+        &stopped, &overSize);
     if (stopped) *late = bytes.size();
+    if (overSize) *cut = true;
   } catch (const std::exception&) {
     bytes.clear();
   }
@@ -486,7 +488,9 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
         source.clear();
         if (sourceCut)
           downloads.LeftOut(QStringLiteral("the page past the first %1 MB of its source")
-                                .arg(kMaxSourceBytes / (1024 * 1024)));
+                                .arg((QUrl(url).isLocalFile() ? kMaxSourceBytes
+                                                                              : ImportDownloader::MaxFileBytes) /
+                                     (1024 * 1024)));
         if (!text.text.isEmpty()) {
           PlainTextDocument(url, text, doc);
           opened = textOnly = true;

@@ -1695,15 +1695,18 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
   return false;
 }
 
-QByteArray ImportDownloader::Read(const QString& address, const std::function<bool(qint64)>& stopAt, bool* stopped) {
+QByteArray ImportDownloader::Read(const QString& address, const std::function<bool(qint64)>& stopAt, bool* stopped,
+                                  bool* overSize) {
   QByteArray out;
   if (stopped) *stopped = false;
-  if (!fetch(address, out, stopAt, stopped)) out.clear();
+  if (overSize) *overSize = false;
+  if (!fetch(address, out, stopAt, stopped, overSize)) out.clear();
   return out;
 }
 
 bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std::function<bool(qint64)>& stopAt,
-                             bool* stopped) {
+                             bool* stopped, bool* overSize) {
+  if (overSize) *overSize = false;
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid() || !webScheme(url.scheme().toLower())) return false;
   if (cancelled_ && cancelled_()) return false;
@@ -1735,8 +1738,25 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
   bool failed = false;
   QString why;
   QEventLoop loop;
+  // Takes what came; false once the file can take no more.
+  const auto keepFirst = [&](const QByteArray& chunk) {
+    const qint64 room = MaxFileBytes - out.size();
+    if (!spend(std::min<qint64>(room, chunk.size()))) return false;
+    out += chunk.left(room);
+    // The first MaxFileBytes are all that is read of a larger answer.
+    cutShort = *overSize = true;
+    return true;
+  };
   QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
     const QByteArray chunk = reply->readAll();
+    if (overSize && out.size() + chunk.size() > MaxFileBytes) {
+      if (!keepFirst(chunk)) {
+        failed = true;
+        why = usedUp();
+      }
+      reply->abort();
+      return;
+    }
     if (out.size() + chunk.size() > MaxFileBytes || !spend(chunk.size())) {
       failed = true;
       why = out.size() + chunk.size() > MaxFileBytes ? QStringLiteral("larger than 32 MB") : usedUp();
@@ -1747,7 +1767,7 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
   });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (announced > MaxFileBytes) {
+    if (announced > MaxFileBytes && !overSize) {
       failed = true;
       why = QStringLiteral("larger than 32 MB");
       reply->abort();
@@ -1776,9 +1796,14 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
   tick.start(50);
   if (!reply->isFinished()) loop.exec();
   tick.stop();
-  if (!failed && reply->bytesAvailable() > 0) {
+  if (!failed && !cutShort && reply->bytesAvailable() > 0) {
     const QByteArray rest = reply->readAll();
-    if (out.size() + rest.size() > MaxFileBytes || !spend(rest.size())) {
+    if (overSize && out.size() + rest.size() > MaxFileBytes) {
+      if (!keepFirst(rest)) {
+        failed = true;
+        why = usedUp();
+      }
+    } else if (out.size() + rest.size() > MaxFileBytes || !spend(rest.size())) {
       failed = true;
       why = out.size() + rest.size() > MaxFileBytes ? QStringLiteral("larger than 32 MB") : usedUp();
     } else {
@@ -1789,7 +1814,8 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
   const bool whole = reply->error() == QNetworkReply::NoError ||
                      (cutShort && reply->error() == QNetworkReply::OperationCanceledError);
   bool ok = !failed && whole && httpStatus >= 200 && httpStatus < 300 && webScheme(reply->url().scheme().toLower());
-  if (ok && cutShort && stopped) *stopped = true;
+  if (ok && cutShort && stopped && !(overSize && *overSize)) *stopped = true;
+  if (!ok && overSize) *overSize = false;
   if (!ok && why.isEmpty() && !(cancelled_ && cancelled_())) {
     if (reply->error() == QNetworkReply::OperationCanceledError ||
         reply->error() == QNetworkReply::TimeoutError)

@@ -186,9 +186,11 @@ class ImportDownloader : public THtmlImportServices {
   bool Download(const QString& url, const QString& file) override;
   // The bytes of one address as far as they come before stopAt says, from
   // the bytes received so far, that the rest must do without them; stopped
-  // then tells so and what came is kept. Empty when nothing could be had
-  // (the reason is listed as for Download).
-  QByteArray Read(const QString& url, const std::function<bool(qint64 received)>& stopAt, bool* stopped);
+  // then tells so and what came is kept. An answer larger than MaxFileBytes
+  // is kept to its first MaxFileBytes, and overSize tells so. Empty when
+  // nothing could be had (the reason is listed as for Download).
+  QByteArray Read(const QString& url, const std::function<bool(qint64 received)>& stopAt, bool* stopped,
+                  bool* overSize = nullptr);
   QString OutOfTime() override;
   QString FlashPreview(const QString& movie, int width, int height) override;
   void Pump() override;
@@ -209,8 +211,10 @@ class ImportDownloader : public THtmlImportServices {
   qint64 spent() const;
   bool spend(qint64 bytes);
   QString usedUp() const;
-  // A download into out; stopAt and stopped as for Read.
-  bool fetch(const QString& address, QByteArray& out, const std::function<bool(qint64)>& stopAt, bool* stopped);
+  // A download into out; stopAt, stopped and overSize as for Read (without
+  // overSize a larger file is refused whole).
+  bool fetch(const QString& address, QByteArray& out, const std::function<bool(qint64)>& stopAt, bool* stopped,
+             bool* overSize = nullptr);
 
   QNetworkAccessManager* manager_ = nullptr;
   QElapsedTimer clock_;

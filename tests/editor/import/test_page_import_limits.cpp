@@ -494,6 +494,47 @@ TEST(PageImportLimits, ABrowserThatEndsByItselfIsNamedAndThePagesTextKept) {
   }
 }
 
+// A web page's source read for its text keeps the first 32 MB of a larger
+// answer; a file fetched for the page (a picture, a download) larger than
+// that is still refused whole.
+TEST(ImportDownloads, APageSourceLargerThanAFileKeepsItsFirst32MB) {
+  LocalHttpServer server;
+  const qint64 max = ImportDownloader::MaxFileBytes;
+  QByteArray large = "<html><body><p>First words</p>";
+  while (large.size() < max + 8 * 1024 * 1024) large += "<span>filler words</span>\n";
+  server.serve("/large.html", "text/html", large);
+  const QByteArray small = "<html><body><p>Small page</p></body></html>";
+  server.serve("/small.html", "text/html", small);
+  const QString dir = makeTempDir("firstbytes");
+  const struct {
+    const char* what;
+    QString address;
+    qint64 size;
+    bool overSize;
+    QByteArray starts;
+  } cases[] = {
+      {"an announced large page", server.url("/large.html"), max, true, "<html><body><p>First words"},
+      {"a small page, whole", server.url("/small.html"), small.size(), false, "<html><body><p>Small page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportDownloader downloads;
+    bool stopped = true, overSize = !c.overSize;
+    const QByteArray got = downloads.Read(c.address, {}, &stopped, &overSize);
+    EXPECT_EQ(got.size(), c.size);
+    EXPECT_TRUE(got.startsWith(c.starts));
+    EXPECT_EQ(overSize, c.overSize);
+    EXPECT_FALSE(stopped);
+    EXPECT_TRUE(downloads.leftOut().isEmpty()) << downloads.leftOut().join("; ").toStdString();
+  }
+  // A file for the page is not a page's text: past 32 MB it is not taken.
+  ImportDownloader downloads;
+  EXPECT_FALSE(downloads.Download(server.url("/large.html"), dir + "large"));
+  EXPECT_FALSE(QFileInfo::exists(dir + "large"));
+  ASSERT_EQ(downloads.leftOut().size(), 1);
+  EXPECT_EQ(downloads.leftOut()[0], server.url("/large.html") + " (larger than 32 MB)");
+}
+
 TEST(ImportDownloads, EveryFileAndAllFilesOfAnImportHaveATimeLimit) {
   HtmlPageReader::SetLoadTimeout(3000);  // a file 1.5 s, all files 3 s
   LocalHttpServer server;
