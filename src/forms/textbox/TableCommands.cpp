@@ -165,7 +165,7 @@ bool RunTableInsertDialog(QWidget* parent, TXMLWebComponent* component,
   const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
   if (!ok) return false;
   TRVStyle sheet;
-  SetupTextBoxStyle(sheet, clWindowText, QStringLiteral("Arial Unicode MS"));
+  SetupTextBoxStyle(sheet, clWindowText, TextBoxUnicodeFontName());
   TRVEditRVData doc;
   doc.SetRVStyle(&sheet);
   // Stored as the window stores its boxes: with its style sheet, and read

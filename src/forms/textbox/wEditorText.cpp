@@ -266,7 +266,7 @@ TfrmEditorText::TfrmEditorText(QWidget* parent) : TOkCancelDialog(parent) {
   resize(width, int(std::lround(width * 0.66)));
 
   rvs = std::make_unique<TRVStyle>();
-  unicodeFont_ = QApplication::font().family();
+  unicodeFont_ = TextBoxUnicodeFontName();
   SetupTextBoxStyle(*rvs, defaultTextColor_, unicodeFont_);
 
   auto* outer = new QVBoxLayout(this);

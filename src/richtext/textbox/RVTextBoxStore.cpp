@@ -1,6 +1,9 @@
 #include "richtext/textbox/RVTextBoxStore.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -307,6 +310,20 @@ QString TextBoxBodyHtml(TCustomRVData& doc, const TextBoxLinkCodec& codec, const
   return QString::fromUtf8(lines);
 }
 
+QString TextBoxUnicodeFontName() {
+  const QString fallback = QStringLiteral("Arial");
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return fallback;
+  // QFont's family is what was asked for ("Sans Serif" on most desktops);
+  // QFontInfo's is the face fontconfig matched and draws with.
+  const QString family = QFontInfo(QGuiApplication::font()).family();
+  // The database also lists the generic names ("Sans Serif", "Serif"); a
+  // face drawn under its own name is a real one.
+  if (family.isEmpty() || !QFontDatabase::families().contains(family, Qt::CaseInsensitive) ||
+      QFontInfo(QFont(family)).family().compare(family, Qt::CaseInsensitive) != 0)
+    return fallback;
+  return family;
+}
+
 void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor, const QString& unicodeFont) {
   TFontInfos& t = style.TextStyles();
   t.Clear();
@@ -324,7 +341,7 @@ void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor, const QString&
   s->Standard = true;
   s = t.Add();
   s->StyleName = "Unicode";
-  s->FontName = unicodeFont.isEmpty() ? QStringLiteral("Arial") : unicodeFont;
+  s->FontName = unicodeFont.isEmpty() ? TextBoxUnicodeFontName() : unicodeFont;
   s->Unicode = true;
   s->Standard = true;
   TParaInfos& p = style.ParaStyles();

@@ -104,13 +104,19 @@ struct TextBoxHtmlPass {
 // picture found in the picture folder is renamed in the document.
 QString TextBoxBodyHtml(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& pass);
 
+// The face of text style 2 ("Unicode") of a new text-box sheet: the family
+// the desktop's interface font resolves to, as the font database names it
+// ("DejaVu Sans", never a placeholder such as Qt's "Sans Serif", which no
+// browser knows). "Arial" without a GUI application or a known family.
+QString TextBoxUnicodeFontName();
+
 // Sets up a style sheet like the text-box editor's: text styles "Normal
 // text" (Arial, in the default text colour), "Jump 1" (Arial, underlined,
-// blue, a link) and "Unicode" (in unicodeFont); paragraph styles "Left
-// Align", "Centered", "Right Align" and "Protect Table"; no list styles; 4
-// spaces per tab; the default Unicode style 2.
-void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor,
-                       const QString& unicodeFont = QStringLiteral("Arial"));
+// blue, a link) and "Unicode" (in unicodeFont; TextBoxUnicodeFontName()
+// when empty); paragraph styles "Left Align", "Centered", "Right Align" and
+// "Protect Table"; no list styles; 4 spaces per tab; the default Unicode
+// style 2.
+void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor, const QString& unicodeFont = QString());
 
 // Empties Doc and reads a stored document into it (base64 text; line breaks
 // and blanks are skipped). Reason: why a load failed or stopped, else empty.

@@ -1,0 +1,234 @@
+// Letters of scripts the typing style's code page cannot hold go into the
+// text-box window's Unicode style. That style names the face the desktop's
+// interface font resolves to, so the box's HTML names a face that exists
+// (a browser finds it) and the window's font box shows it, in a new box and
+// in table cells, typed, committed or pasted, and again after reopening.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFont>
+#include <QFontInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+
+#include "app/RegisterDialogs.h"
+#include "editor/EditorSiteFixture.h"
+#include "editor/window/EditorDialogs.h"
+#include "forms/ModalAnswer.h"
+#include "forms/TableWindowTestUtil.h"
+#include "forms/TypedTextCheck.h"
+#include "forms/textbox/wEditorText.h"
+#include "forms/textbox/wTableNew.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "publish/ComponentHtml.h"
+#include "richtext/controls/RichTextEdit.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTInplace.h"
+#include "richtext/tables/RVTable.h"
+#include "richtext/textbox/RVTextBoxStore.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+QString U8(const char* s) { return QString::fromUtf8(s); }
+
+struct DialogsRegistered {
+  test::ScopedEditorDialogs keep;
+  DialogsRegistered() {
+    RegisterDialogs();
+    RegisterComponentHtmlWriter();
+  }
+};
+
+struct FaceFixture : DialogsRegistered, EditorSiteFixture {
+  FaceFixture() : EditorSiteFixture(QStringLiteral("demo.wss"), true) {}
+  ~FaceFixture() { TfrmEditorText::DestroyInstance(); }
+};
+
+enum class Way { Key, Commit, Paste };
+
+void key(int k, Qt::KeyboardModifiers mods) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr);
+  QKeyEvent press(QEvent::KeyPress, k, mods);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, k, mods);
+  QApplication::sendEvent(target, &release);
+  settle();
+}
+
+// Letters entered where the focus is, pasted with Ctrl+V.
+void enter(const QString& text, Way way) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr);
+  if (way == Way::Paste) {
+    QGuiApplication::clipboard()->setText(text);
+    settle();
+    key(Qt::Key_V, Qt::ControlModifier);
+  } else if (way == Way::Commit) {
+    QInputMethodEvent composing(text, {});
+    QApplication::sendEvent(target, &composing);
+    QInputMethodEvent done;
+    done.setCommitString(text);
+    QApplication::sendEvent(target, &done);
+  } else {
+    for (const QChar ch : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(QApplication::focusWidget(), &press);
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+  }
+  settle();
+}
+
+// Every face the HTML names (font tags and CSS), in order.
+QStringList facesOf(const QString& html) {
+  QStringList out;
+  static const QRegularExpression face(QStringLiteral("face=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression css(QStringLiteral("font-family:\\s*([^;\"]*)"), QRegularExpression::CaseInsensitiveOption);
+  for (auto m = face.globalMatch(html); m.hasNext();) out << m.next().captured(1).split(',');
+  for (auto m = css.globalMatch(html); m.hasNext();) out << m.next().captured(1).split(',');
+  for (QString& f : out) f = f.trimmed().remove('\'').remove('"');
+  return out;
+}
+
+// A face that exists: the font database draws it under its own name. The
+// generic names it lists ("Sans Serif", "Serif") stand for another face.
+bool realFace(const QString& face) {
+  return !face.isEmpty() && QFontInfo(QFont(face)).family().compare(face, Qt::CaseInsensitive) == 0;
+}
+
+// Faces the HTML names that are neither real faces nor the box's own face
+// (text style 0's Arial, which fontconfig resolves to its metric twin).
+QString unknownFaces(const QString& html) {
+  QStringList bad;
+  for (const QString& f : facesOf(html))
+    if (f.compare(QLatin1String("Arial"), Qt::CaseInsensitive) != 0 && !realFace(f)) bad << f;
+  bad.removeDuplicates();
+  return bad.join(", ");
+}
+
+// What the window shows of the style at the caret: its face, the face of
+// the box's text style 0, and the font box.
+struct Shown {
+  QString styleFace, ownFace, boxText;
+  int boxIndex = -1;
+  // The caret's face is a real face listed in the font box, or the box's
+  // own face.
+  bool faceExists() const;
+};
+bool Shown::faceExists() const {
+    if (styleFace.isEmpty()) return false;
+    if (styleFace.compare(ownFace, Qt::CaseInsensitive) == 0) return true;
+    return realFace(styleFace) && boxIndex >= 0;
+}
+
+Shown shownAtCaret(TfrmEditorText& w) {
+  TCustomRichTextEdit* ed = w.rvEditor->GetActiveEditor();
+  const int no = ed->GetActualCurTextStyleNo();
+  Shown s;
+  if (no >= 0 && no < w.rvs->TextStyles().Count()) s.styleFace = w.rvs->TextStyles().Items(no)->FontName;
+  if (w.rvs->TextStyles().Count() > 0) s.ownFace = w.rvs->TextStyles().Items(0)->FontName;
+  s.boxText = w.lsFonts->currentText();
+  s.boxIndex = w.lsFonts->currentIndex();
+  return s;
+}
+
+}  // namespace
+
+// In a new box and in a new table's first cell, letters of four scripts
+// typed, committed or pasted; OK; the box opened again and more letters
+// typed at the end. Each time the caret's style names a face the font
+// database lists and the font box shows it; the stored HTML and the export
+// HTML name no face outside the font database but the box's own.
+TEST(TextBoxUnicodeFace, LettersOfFourScriptsAreWrittenInAFaceThatExists) {
+  struct Case {
+    const char* what;
+    bool table;
+    const char* text;
+    Way way;
+  };
+  const Case cases[] = {
+      {"Cyrillic typed into a new box", false, "Ячейка один", Way::Key},
+      {"Hebrew committed into a new box", false, "תא שתיים", Way::Commit},
+      {"Arabic pasted into a new box", false, "خلية ثلاثة", Way::Paste},
+      {"Greek typed into a new box", false, "Κελί", Way::Key},
+      {"Cyrillic typed into a table cell", true, "Ячейка один", Way::Key},
+      {"Hebrew typed into a table cell", true, "תא שתיים", Way::Key},
+      {"Arabic committed into a table cell", true, "خلية ثلاثة", Way::Commit},
+      {"Greek pasted into a table cell", true, "Κελί", Way::Paste},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaceFixture f;
+    const int before = f.page()->GetComponentCount();
+    const QString text = U8(c.text), more = U8(" ещё Ωμέγα");
+    Shown typed;
+    bool opened = false;
+    auto typeInto = [&](TfrmEditorText* w, const QString& letters, Way way) {
+      opened = true;
+      settle();
+      enter(letters, way);
+      typed = shownAtCaret(*w);
+      w->btnOK->click();
+    };
+    if (c.table) {
+      test::answerNextDialog<TfrmTableNew>([](TfrmTableNew* d) {
+        d->SpinEdit_Rows->setValue(3);
+        d->SpinEdit_Cols->setValue(3);
+        d->accept();
+      });
+      test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) { typeInto(w, text, c.way); });
+      f.editor->action("actInsertTable")->trigger();
+    } else {
+      f.editor->action("actInserText")->trigger();
+      ASSERT_EQ(f.page()->GetComponentCount(), before + 1);
+      test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+        w->rvEditor->setFocus();
+        settle();
+        w->Command("actSelectAll")->trigger();
+        typeInto(w, text, c.way);
+      });
+      f.select({f.page()->GetComponent(before)->GetId()});
+      f.editor->DesignDoubleClick();
+    }
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(f.page()->GetComponentCount(), before + 1);
+    TXMLWebComponent* box = f.page()->GetComponent(before);
+    EXPECT_TRUE(typed.faceExists()) << typed.styleFace.toStdString();
+    EXPECT_EQ(typed.boxText.toStdString(), typed.styleFace.toStdString());
+    EXPECT_TRUE(storedDocumentText(box).contains(text)) << storedDocumentText(box).toStdString();
+    EXPECT_EQ(unknownFaces(box->GetHtmlCode()).toStdString(), "") << box->GetHtmlCode().toStdString();
+    EXPECT_EQ(unknownFaces(box->GetExportHtml()).toStdString(), "") << box->GetExportHtml().toStdString();
+
+    // Opened again: the letters typed at the end take the same face.
+    opened = false;
+    typed = {};
+    test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+      settle();
+      if (!c.table) w->rvEditor->setFocus();
+      settle();
+      // The end of the box, or of the first cell, where editing starts.
+      key(Qt::Key_End, c.table ? Qt::NoModifier : Qt::ControlModifier);
+      typeInto(w, more, Way::Key);
+    });
+    f.select({box->GetId()});
+    f.editor->DesignDoubleClick();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(typed.faceExists()) << typed.styleFace.toStdString();
+    EXPECT_EQ(typed.boxText.toStdString(), typed.styleFace.toStdString());
+    EXPECT_TRUE(storedDocumentText(box).contains(text + more)) << storedDocumentText(box).toStdString();
+    EXPECT_EQ(unknownFaces(box->GetHtmlCode()).toStdString(), "") << box->GetHtmlCode().toStdString();
+    EXPECT_EQ(unknownFaces(box->GetExportHtml()).toStdString(), "") << box->GetExportHtml().toStdString();
+  }
+}
