@@ -348,6 +348,13 @@ class TCustomRVData {
                                TRVIntegerList& usedList) const;
   void UpdateStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
                     const TRVIntegerList& listMap);
+  // After unused styles went from the sheet (maps as RemoveUnusedStyles makes
+  // them): renumbers the items, and an editor its typing styles.
+  void StylesRemoved(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
+                     const TRVIntegerList& listMap) {
+    UpdateStyles(textMap, paraMap, listMap);
+    AfterDeleteStyles(textMap, paraMap, listMap);
+  }
   // Deletes the styles of the chosen kinds that nothing uses and renumbers.
   void RemoveUnusedStyles(bool textStyles, bool paraStyles, bool listStyles);
   // The next free picture file name: base (Path + ImagePrefix, or the prefix

@@ -872,6 +872,8 @@ void TRVTableItemInfo::MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList&
     for (int c = 0; c < Rows.ColCount(); ++c)
       if (const TRVTableCellData* cell = Rows.Cell(r, c))
         cell->MarkStylesInUse(usedText, usedPara, usedList);
+  // An open cell's items are in its editor meanwhile, with its typing style.
+  if (editor_ && editedCell()) editor_->RVData()->MarkStylesInUse(usedText, usedPara, usedList);
 }
 
 void TRVTableItemInfo::UpdateStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
@@ -880,6 +882,7 @@ void TRVTableItemInfo::UpdateStyles(const TRVIntegerList& textMap, const TRVInte
   for (int r = 0; r < Rows.Count(); ++r)
     for (int c = 0; c < Rows.ColCount(); ++c)
       if (TRVTableCellData* cell = Rows.Cell(r, c)) cell->UpdateStyles(textMap, paraMap, listMap);
+  if (editor_ && editedCell()) editor_->RVData()->StylesRemoved(textMap, paraMap, listMap);
 }
 
 // The first row of the cells that cover row r (r itself when none reaches

@@ -27,6 +27,7 @@
 #include "forms/textbox/wTableNew.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "platform/PlatformColors.h"
 #include "publish/ComponentHtml.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/style/RVStyle.h"
@@ -230,5 +231,84 @@ TEST(TextBoxUnicodeFace, LettersOfFourScriptsAreWrittenInAFaceThatExists) {
     EXPECT_TRUE(storedDocumentText(box).contains(text + more)) << storedDocumentText(box).toStdString();
     EXPECT_EQ(unknownFaces(box->GetHtmlCode()).toStdString(), "") << box->GetHtmlCode().toStdString();
     EXPECT_EQ(unknownFaces(box->GetExportHtml()).toStdString(), "") << box->GetExportHtml().toStdString();
+  }
+}
+
+// Letters of four scripts typed into a new table's first cell, part of them
+// bold, and OK while that cell is still open: the styles its editor types
+// with are kept when the window drops the styles nothing uses, so the export
+// shows the bold run, and after saving and opening the site again the window
+// draws every item of the cell in a style of its sheet in the stored colour
+// (never the sheet's stand-in for a missing style); OK keeps what is stored.
+TEST(TextBoxUnicodeFace, CellsTypedInAnOpenCellKeepTheirStylesThroughSaveAndReopen) {
+  const char* const scripts[][2] = {{"Яч", "ейка"}, {"תא", " שתיים"}, {"خلية", " ثلاثة"}, {"Κε", "λί"}};
+  for (const auto& s : scripts) {
+    const QString plain = U8(s[0]), bold = U8(s[1]);
+    SCOPED_TRACE((plain + bold).toStdString());
+    FaceFixture f;
+    const int before = f.page()->GetComponentCount();
+    test::answerNextDialog<TfrmTableNew>([](TfrmTableNew* d) {
+      d->SpinEdit_Rows->setValue(3);
+      d->SpinEdit_Cols->setValue(3);
+      d->accept();
+    });
+    bool opened = false;
+    test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+      opened = true;
+      settle();
+      enter(plain, Way::Key);
+      w->Command("actBold")->trigger();
+      settle();
+      enter(bold, Way::Key);
+      w->btnOK->click();
+    });
+    f.editor->action("actInsertTable")->trigger();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(f.page()->GetComponentCount(), before + 1);
+    TXMLWebComponent* c = f.page()->GetComponent(before);
+    const QString id = c->GetId();
+    const QString exported = c->GetExportHtml();
+    EXPECT_TRUE(exported.contains(QLatin1String("<B>"))) << exported.toStdString();
+    EXPECT_TRUE(storedDocumentText(c).startsWith("[" + plain + bold + "]")) << storedDocumentText(c).toStdString();
+
+    ASSERT_TRUE(f.editor->SaveSiteTo(f.dir + "scripts.wss"));
+    f.editor->CloseSite();
+    TfrmEditorText::DestroyInstance();
+    f.editor->OpenSite(f.dir + "scripts.wss", false);
+    f.doc = f.editor->designView()->document();
+    c = f.page()->FindComponent(id);
+    ASSERT_NE(c, nullptr);
+    opened = false;
+    QStringList drawn;
+    test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+      opened = true;
+      settle();
+      TRVTableItemInfo* t = WindowTableTarget(*w).Table;
+      if (!t) {
+        drawn << QStringLiteral("no table");
+        w->btnCancel->click();
+        return;
+      }
+      const TCustomRVData& d = t->LayoutData(*t->GetCell(0, 0));
+      const TFontInfos& styles = w->rvs->TextStyles();
+      const TParaInfos& paras = w->rvs->ParaStyles();
+      for (int i = 0; i < d.ItemCount(); ++i) {
+        const TCustomRVItemInfo* it = d.GetItem(i);
+        const TFontInfo* st = styles.At(it->StyleNo);
+        if (!st || it->ParaNo < 0 || it->ParaNo >= paras.Count()) {
+          drawn << QStringLiteral("style %1 para %2 outside the sheet").arg(it->StyleNo).arg(it->ParaNo);
+          continue;
+        }
+        drawn << QStringLiteral("%1 %2 #%3").arg(st->Style & fsBold ? "bold" : "plain").arg(st->Unicode ? "unicode" : "8-bit")
+                     .arg(ColorToRGB(st->Color), 6, 16, QLatin1Char('0'));
+      }
+      w->btnOK->click();
+    });
+    f.select({id});
+    f.editor->DesignDoubleClick();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(drawn.join(", ").toStdString(), "plain unicode #000000, bold unicode #000000");
+    EXPECT_EQ(f.boxes->texts().join('\n').toStdString(), "");
+    EXPECT_EQ(c->GetExportHtml().toStdString(), exported.toStdString());
   }
 }
