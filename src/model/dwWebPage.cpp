@@ -1,5 +1,7 @@
 #include "model/dwWebPage.h"
 
+#include "model/PagePublication.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -116,7 +118,9 @@ void TXMLWebPage::SetName(const QString& name) {
   // The name is the page's file name: it must stay inside the export folder
   // and be a name the file system takes.
   const bool usable = IsPlainName(name) && PageNameFits(name, GetExt());
+  const QString before = GetFileName();
   SetPageAttr(QStringLiteral("name"), usable ? name : site_->NewPageName());
+  PageFileNameSet(this, before);
 }
 
 QString TXMLWebPage::GetExt() const {
@@ -125,7 +129,34 @@ QString TXMLWebPage::GetExt() const {
 }
 
 void TXMLWebPage::SetExt(const QString& ext) {
+  const QString before = GetFileName();
   SetPageAttr(QStringLiteral("ext"), isValidExt(ext) ? ext : QString());
+  PageFileNameSet(this, before);
+}
+
+namespace {
+const QString kPublishedFileAttr = QStringLiteral("pubfile");
+}
+
+QString PublishedFileName(const TXMLWebPage* page) { return page->GetPageAttr(kPublishedFileAttr); }
+
+void SetPublishedFileName(TXMLWebPage* page, const QString& fileName) {
+  page->SetPageAttr(kPublishedFileAttr, fileName);
+}
+
+void ForgetPublishedFileName(TXMLWebPage* page) { page->GetNode().removeAttribute(kPublishedFileAttr); }
+
+bool FileNameChanged(const TXMLWebPage* page) {
+  const QString published = PublishedFileName(page);
+  return !published.isEmpty() && published != page->GetFileName();
+}
+
+void PageFileNameSet(TXMLWebPage* page, const QString& before) {
+  // Site files written before pages remembered their published file name:
+  // a page published there is on the server under the name it had until now.
+  if (before == page->GetFileName() || page->GetNode().hasAttribute(kPublishedFileAttr)) return;
+  if (!IsPlainName(before) || before.startsWith(QLatin1Char('.'))) return;  // a name a load replaced
+  if (page->GetHtmlPublished() != 0 || page->GetFilesPublished() != 0) SetPublishedFileName(page, before);
 }
 
 QString TXMLWebPage::GetFileName() const { return GetName() + GetExt(); }
@@ -567,12 +598,12 @@ void TXMLWebPage::SetBgSoundPublished(int value) { SetBodyAttrInt(QStringLiteral
 
 bool TXMLWebPage::NeedsPublish() const {
   const bool clean = undo_->IsAtHtmlPublished() && undo_->IsAtFilesPublished() &&
-                     GetHtmlPublished() != 0 && GetFilesPublished() != 0 && !changed_;
+                     GetHtmlPublished() != 0 && GetFilesPublished() != 0 && !changed_ && !FileNameChanged(this);
   return !clean;
 }
 
 bool TXMLWebPage::NeedsHtmlPublish() const {
-  const bool clean = undo_->IsAtHtmlPublished() && GetHtmlPublished() != 0 && !changed_;
+  const bool clean = undo_->IsAtHtmlPublished() && GetHtmlPublished() != 0 && !changed_ && !FileNameChanged(this);
   return !clean;
 }
 
@@ -591,6 +622,12 @@ void TXMLWebPage::MarkPublished(bool filesSent) {
   undo_->MarkHtmlPublished();
   changed_ = false;
   SetHtmlPublished(1);
+  if (FileNameChanged(this) && !filesSent) {
+    // Files named after the page went out under its old name only: they go
+    // with the next publication of files.
+    for (const auto& c : components_) c->SetFilesPublished(0);
+  }
+  SetPublishedFileName(this, GetFileName());
   if (!filesSent) return;
   undo_->MarkFilesPublished();
   SetFilesPublished(1);

@@ -1,5 +1,7 @@
 #include "model/dwWebSite.h"
 
+#include "model/PagePublication.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -600,6 +602,8 @@ std::unique_ptr<TXMLWebPage> TXMLWebSite::DuplicatePage(TXMLWebPage* page) {
   copy->SetPageIndex(GetPageCount());
   copy->SetHtmlPublished(0);
   copy->SetFilesPublished(0);
+  // The copy was never published: no old file of its own is on the server.
+  ForgetPublishedFileName(copy.get());
   copy->AfterDuplicate();
   return copy;
 }

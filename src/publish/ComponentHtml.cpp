@@ -15,6 +15,7 @@
 #include "model/gwGlobal.h"
 #include "publish/ComponentHtmlParts.h"
 #include "publish/MetafilePictures.h"
+#include "publish/PageNameUses.h"
 #include "publish/PublishUtil.h"
 #include "platform/FileUtil.h"
 
@@ -115,6 +116,7 @@ QString ComponentWriter::ResolveLink(const QString& link, const QString& downloa
     const QString rest = link.mid(pagePrefix.size());
     const qsizetype hash = rest.indexOf(QLatin1Char('#'));
     const QString id = hash < 0 ? rest : rest.left(hash);
+    PageNameUses::Note(id);
     TXMLWebSite* site = Site();
     const QString file = site ? site->GetPageFileName(id) : QStringLiteral("#");
     return hash < 0 ? file : file + rest.mid(hash);
@@ -219,7 +221,7 @@ QString ComponentWriter::RewriteTextLinks(const QString& html) const {
       if (!p) continue;
       const QString id = p->GetId();
       if (id.isEmpty()) continue;
-      ReplaceWholeId(text, QStringLiteral("page://"), id, p->GetFileName());
+      if (ReplaceWholeId(text, QStringLiteral("page://"), id, p->GetFileName()) > 0) PageNameUses::Note(id);
     }
   }
   // Links to pages that are gone.

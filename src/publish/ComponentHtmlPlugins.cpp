@@ -10,6 +10,7 @@
 #include "model/gwGlobal.h"
 #include "publish/ComponentHtmlKinds.h"
 #include "publish/ComponentHtmlParts.h"
+#include "publish/PageNameUses.h"
 #include "publish/PublishUtil.h"
 
 namespace tavolin {
@@ -251,6 +252,7 @@ QString IFrameHtml(const ComponentWriter& w) {
   QString address;
   if (w.AttrInt("frametype") != 1) {
     TXMLWebSite* site = w.Site();
+    PageNameUses::Note(w.Attr("src"));
     address = site ? site->GetPageFileName(w.Attr("src")) : S("#");
   } else {
     address = RawSource(w, w.Attr("exportfilename"), w.Attr("src"), FileKind::Any);

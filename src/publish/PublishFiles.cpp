@@ -7,6 +7,7 @@
 #include "model/dwWebPage.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebSite.h"
+#include "model/PagePublication.h"
 #include "model/gwCommonFunc.h"
 #include "model/SiteReferences.h"
 #include "model/gwGlobal.h"
@@ -77,7 +78,9 @@ class Collector {
     L_ = job->LinkPrefix();
     if (!c) return;
     const int mode = job->Mode;
-    fileFlag_ = mode == pmAll || (mode == pmChangedOnly && (c->GetFilesChanged() || c->GetFilesPublished() != 1));
+    // Files named after the page (a slide show's list) take its new name.
+    fileFlag_ = mode == pmAll || (mode == pmChangedOnly && (c->GetFilesChanged() || c->GetFilesPublished() != 1 ||
+                                                           FileNameChanged(page)));
     linkFlag_ = mode == pmAll || (mode == pmChangedOnly && (c->GetLinksChanged() || c->GetLinksPublished() != 1));
   }
 

@@ -1,5 +1,7 @@
 #include "publish/PublishUtil.h"
 
+#include "publish/PageNameUses.h"
+
 #include <algorithm>
 
 #include "platform/FileUtil.h"
@@ -495,6 +497,17 @@ QString LoadComponentText(const QString& relative, bool* ok) {
   }
   if (ok) *ok = true;
   return QString::fromUtf8(f.readAll());
+}
+
+namespace {
+thread_local PageNameUses* t_pageNameUses = nullptr;
+}
+
+PageNameUses::PageNameUses() : outer_(t_pageNameUses) { t_pageNameUses = this; }
+PageNameUses::~PageNameUses() { t_pageNameUses = outer_; }
+
+void PageNameUses::Note(const QString& pageId) {
+  for (PageNameUses* u = t_pageNameUses; u; u = u->outer_) u->ids_.insert(pageId.toCaseFolded());
 }
 
 }  // namespace tavolin

@@ -18,6 +18,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/PagePublication.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/SiteReferences.h"
@@ -28,6 +29,7 @@
 #include "platform/ThreadCheck.h"
 #include "publish/MetafilePictures.h"
 #include "publish/PageHtml.h"
+#include "publish/PageNameUses.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishFiles.h"
 #include "publish/PublishRenderers.h"
@@ -89,10 +91,12 @@ bool copyOver(const QString& source, const QString& dest, QString& error) {
   return copyLocal(file, source, dest, error, WriteMode::Auto);
 }
 
-bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
+// Writes the page's file; with changed files only, not when its HTML is as
+// published, unless it names a page that took another file name (always).
+bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport, bool always = false) {
   const int mode = job->Mode;
   const QString html = PageToHtml(page, job, true);
-  if (mode == pmChangedOnly && !page->NeedsHtmlPublish()) return true;
+  if (mode == pmChangedOnly && !page->NeedsHtmlPublish() && !always) return true;
   const QString fileName = page->GetFileName();
   // SafeJoin also refuses a name whose folder leads out of the output folder.
   const QString path = IsPlainComponent(fileName) ? SafeJoin(job->OutputFolder, fileName) : QString();
@@ -102,11 +106,33 @@ bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
   } else if (SavePageFile(page, html, path, true, &error)) {
     job->AddWrittenPage(page);
     if (!localExport) job->AddRootFile(path, fileName);
+    if (FileNameChanged(page) && IsPlainComponent(PublishedFileName(page)))
+      job->AddOldPageFile(PublishedFileName(page));
     return true;
   }
   job->MarkPageFailed(page);
   job->AddError(S("Cannot save page ") + fileName + S(": ") + error);
   return false;
+}
+
+// The pages whose content names a page that took another file name since it
+// was published (a link, a frame): with changed files only, they go out with
+// it although they did not change themselves.
+QSet<const TXMLWebPage*> pagesNamingRenamed(const QList<TXMLWebPage*>& pages, int current) {
+  QSet<QString> renamed;
+  for (const TXMLWebPage* page : pages)
+    if (FileNameChanged(page)) renamed.insert(page->GetId().toCaseFolded());
+  QSet<const TXMLWebPage*> naming;
+  if (renamed.isEmpty()) return naming;
+  for (TXMLWebPage* page : pages) {
+    if (page->NeedsHtmlPublish()) continue;  // written anyway
+    if (page->GetPageIndex() != current) page->EnsureComponents();
+    // Written without a job: nothing is collected or named for the output.
+    const PageNameUses uses;
+    PageToHtml(page, nullptr, true);
+    if (uses.Ids().intersects(renamed)) naming.insert(page);
+  }
+  return naming;
 }
 
 void reserveNames(TXMLWebPage* page, TSitePublishInfo* job) {
@@ -384,12 +410,17 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   if (localExport) copier.emplace(job);
   if (job->WholeSite) {
     const QList<TXMLWebPage*> pages = site->GetPagesInOrder();
+    const QSet<const TXMLWebPage*> naming =
+        mode == pmChangedOnly ? pagesNamingRenamed(pages, current) : QSet<const TXMLWebPage*>();
+    const auto skipped = [&](const TXMLWebPage* page) {
+      return mode == pmChangedOnly && !page->NeedsPublish() && !naming.contains(page);
+    };
     if (mode != pmPagesOnly && g_renderer) {
       // The pictures of the pages are made all at once, several at a time.
       QList<TXMLWebPage*> stale, sent;
       for (TXMLWebPage* page : pages) {
         if (page->GetPageIndex() != current) page->EnsureComponents();
-        if (mode == pmChangedOnly && !page->NeedsPublish()) continue;
+        if (skipped(page)) continue;
         sent << page;
         if (page->GetPreviewsStale()) stale << page;
       }
@@ -397,7 +428,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     }
     for (TXMLWebPage* page : pages) {
       if (page->GetPageIndex() != current) page->EnsureComponents();
-      if (mode == pmChangedOnly && !page->NeedsPublish()) {
+      if (skipped(page)) {
         // Not sent, but its files keep the names they have on the server.
         reserveNames(page, job);
         continue;
@@ -409,7 +440,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
         page->SetPreviewsStale(false);
       }
       PrepareForPublish(page, mode != pmPagesOnly);
-      writePage(page, job, localExport);
+      writePage(page, job, localExport, naming.contains(page));
       // Its files are copied while the next pages are written.
       if (copier) copier->Flush(false);
     }
@@ -419,6 +450,9 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     PrepareForPublish(page, mode != pmPagesOnly);
     writePage(page, job, localExport);
   }
+
+  // An old name that a page of the site has now is written again, not left.
+  for (TXMLWebPage* page : site->GetPagesInOrder()) job->RemoveOldPageFile(page->GetFileName());
 
   if (site->GetSitemap() == 1 &&
       (mode == pmAll || (mode == pmChangedOnly && job->WrittenPageCount() > 0))) {
@@ -494,6 +528,14 @@ bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& pub
   if (!copy.SaveWithResources(target + name, S(".files"), true, pairs, notCopied))
     return fail(S("Cannot save the backup ") + target + name);
   return true;
+}
+
+QStringList OldPageFilesMessage(const TSitePublishInfo& job, const QString& where) {
+  if (job.OldPageFiles().isEmpty()) return {};
+  QStringList lines{S("The old files of renamed pages stay ") + where +
+                    S(" (the program does not delete them); remove them when no link needs them:")};
+  for (const QString& name : job.OldPageFiles()) lines << S("    ") + name;
+  return lines;
 }
 
 void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job) {

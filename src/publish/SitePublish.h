@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tavolin {
 
@@ -28,6 +29,11 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport);
 // file failed stays unpublished, an object whose file failed keeps needing
 // publication.
 void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job);
+
+// The lines that name the files the job's pages were published under before
+// they were renamed, left where they were (where: "on the server", "in"
+// + folder); none when there are none.
+QStringList OldPageFilesMessage(const TSitePublishInfo& job, const QString& where);
 
 // Saves a copy of the site file into folder with its files in the copy's own
 // resource folder (its name + ".files"), so backups of different sites in one

@@ -124,6 +124,13 @@ class TSitePublishInfo {
   void MarkPageFailed(const TXMLWebPage* page) { failedPages_.insert(page); }
   bool PageFailed(const TXMLWebPage* page) const { return failedPages_.contains(page); }
   int WrittenPageCount() const { return int(writtenPages_.size()); }
+  // Files this publication's pages were published under before (renamed
+  // since): they stay where they were, no page writes them any more.
+  void AddOldPageFile(const QString& name) {
+    if (!oldPageFiles_.contains(name)) oldPageFiles_ << name;
+  }
+  void RemoveOldPageFile(const QString& name) { oldPageFiles_.removeAll(name); }
+  const QStringList& OldPageFiles() const { return oldPageFiles_; }
 
   // Messages of everything that could not be written or sent.
   const QStringList& Errors() const { return errors_; }
@@ -158,6 +165,7 @@ class TSitePublishInfo {
   QHash<QString, JudgedFile> judged_;  // key(list, target)
   QSet<const TXMLWebPage*> writtenPages_;
   QSet<const TXMLWebPage*> failedPages_;
+  QStringList oldPageFiles_;
   QStringList errors_;
 };
 

@@ -9,6 +9,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/PagePublication.h"
 
 using namespace tavolin;
 using tavolin::test::fixturePath;
@@ -393,6 +394,66 @@ TEST_F(PageTest, PublicationFollowsTheMarks) {
   EXPECT_FALSE(page->NeedsHtmlPublish());
   EXPECT_TRUE(page->NeedsPublish());
   EXPECT_FALSE(page->GetChanged());
+}
+
+// A page published under one file name and renamed since (in the tree, the
+// publishing dialog, by its extension) must be published again, in a site
+// file of this program and in one of older programs that did not record the
+// published name; a name set again or set back is no change.
+TEST_F(PageTest, AnotherFileNameThanThePublishedOneNeedsPublishing) {
+  struct Case {
+    const char* what;
+    const char* page;
+    std::function<void(TXMLWebPage*)> change;
+    bool needs;
+    const char* published;  // the published file name remembered after the change
+  };
+  const Case cases[] = {
+      {"same name set again", "index", [](TXMLWebPage* p) { p->SetName("index"); }, false, ""},
+      {"renamed", "index", [](TXMLWebPage* p) { p->SetName("home"); }, true, "index.html"},
+      {"renamed twice", "index", [](TXMLWebPage* p) { p->SetName("home"), p->SetName("start"); }, true, "index.html"},
+      {"renamed and back", "index", [](TXMLWebPage* p) { p->SetName("home"), p->SetName("index"); }, false, "index.html"},
+      {"other extension", "index", [](TXMLWebPage* p) { p->SetExt(".htm"); }, true, "index.html"},
+      {"never published, renamed", "about", [](TXMLWebPage* p) { p->SetName("ueber"); }, true, ""},
+  };
+  const QString dir = tavolin::test::makeTempDir("published");
+  for (const bool older : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (older ? " (older file)" : ""));
+      auto site = std::make_unique<TXMLWebSite>();
+      ASSERT_EQ(site->LoadFromFile(fixturePath("sites/full.wss")), 1);  // "index" published, "about" not
+      if (!older) {
+        // Published by this program: the name is remembered and survives a save.
+        site->FindPageByName("index")->MarkPublished(true);
+        ASSERT_TRUE(site->SaveToFile(dir + "site.wss"));
+        site = std::make_unique<TXMLWebSite>();
+        ASSERT_EQ(site->LoadFromFile(dir + "site.wss"), 1);
+        EXPECT_EQ(PublishedFileName(site->FindPageByName("index")), "index.html");
+      }
+      TXMLWebSite& s = *site;
+      TXMLWebPage* p = s.FindPageByName(c.page);
+      ASSERT_TRUE(p);
+      c.change(p);
+      EXPECT_EQ(p->NeedsPublish(), c.needs);
+      EXPECT_EQ(p->NeedsHtmlPublish(), c.needs);
+      const bool remembered = !older && QString(c.page) == "index";
+      EXPECT_EQ(PublishedFileName(p), remembered ? "index.html" : c.published);
+      // A copy of the page was never published under any name.
+      std::unique_ptr<TXMLWebPage> copy = s.DuplicatePage(p);
+      EXPECT_EQ(PublishedFileName(copy.get()), "");
+      // Published under the new name: clean, also in the next session.
+      p->MarkPublished(true);
+      EXPECT_FALSE(p->NeedsPublish());
+      EXPECT_EQ(PublishedFileName(p), p->GetFileName());
+      ASSERT_TRUE(s.SaveToFile(dir + "again.wss"));
+      TXMLWebSite next;
+      ASSERT_EQ(next.LoadFromFile(dir + "again.wss"), 1);
+      TXMLWebPage* reread = next.FindPageByName(p->GetName());
+      EXPECT_FALSE(reread->NeedsPublish());
+      reread->SetName("renamed");
+      EXPECT_TRUE(reread->NeedsPublish());
+    }
+  }
 }
 
 // An item that changes nothing: only the list's positions matter here.

@@ -569,7 +569,8 @@ void TfrmPublish::publishLocal() {
     job.OutputFolder = path;
     PublishSite(site_, &job, true);
     MarkSitePublished(site_, &job);
-    const QStringList told = job.Errors() + job.Notes();
+    const QStringList told =
+        job.Errors() + job.Notes() + OldPageFilesMessage(job, QStringLiteral("in ") + QDir::toNativeSeparators(path));
     if (!told.isEmpty()) ShowInfoMessageFor(this, told.join(QStringLiteral("\r\n")));
   }
   if (chkBackup->isChecked()) {

@@ -3,6 +3,7 @@
 #include "model/gwGlobal.h"
 #include "platform/FtpSession.h"
 #include "publish/cwFtpUpload.h"
+#include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
 
 #include <QCloseEvent>
@@ -162,6 +163,7 @@ void TfrmPublishState::finishPublish(int outcome) {
   pb1->setValue(0);
   btnOK->setEnabled(true);
   if (outcome == int(TFtpUpload::Outcome::Completed)) {
+    for (const QString& line : OldPageFilesMessage(*job_, QStringLiteral("on the server"))) Log(line);
     pb1->hide();
     btnStop->setEnabled(false);
   } else {

@@ -1,0 +1,252 @@
+// A page that takes another file name after it was published: "changed files
+// only" sends it and every page that links it, each as a full export writes
+// it, and the old file that stays on the server or in the folder is named.
+#include "publish/PublishTestUtil.h"
+
+#include "common/FtpTestServer.h"
+#include "model/dwWebPage.h"
+#include "platform/FtpSession.h"
+#include "publish/SitePublish.h"
+#include "publish/cwFtpUpload.h"
+#include "publish/cwPublishInfo.h"
+
+#include <QDirIterator>
+#include <QHash>
+
+#include <functional>
+#include <memory>
+
+namespace tavolin {
+namespace {
+
+const QByteArray kStale = "stale: not sent by the last publication";
+
+class PublishRenamed : public test::PublishTest {
+ protected:
+  enum class Destination { Folder, Ftp };
+
+  // Every file below folder by its relative path.
+  static QHash<QString, QByteArray> filesIn(const QString& folder) {
+    QHash<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      files.insert(QDir(folder).relativeFilePath(path), readFile(path));
+    }
+    return files;
+  }
+
+  // What the export command writes for the site, in a fresh folder.
+  static QHash<QString, QByteArray> exportOf(TXMLWebSite& site) {
+    TSitePublishInfo job;
+    job.OutputFolder = test::makeTempDir(QStringLiteral("export"));
+    job.PictureSubFolder = SubDir;
+    job.LinkSubFolder = DlSubDir;
+    EXPECT_TRUE(PublishSite(&site, &job, true)) << job.Errors().join(QLatin1Char('\n')).toStdString();
+    return filesIn(job.OutputFolder);
+  }
+
+  // Publishes the whole site as the publishing dialog does, recording it
+  // afterwards; the folder that receives the files is returned in *where.
+  // The log of an FTP publication goes to *log.
+  void publish(TXMLWebSite& site, int mode, Destination to, TSitePublishInfo& job, QString* log) {
+    job.Mode = mode;
+    job.PictureSubFolder = SubDir;
+    job.LinkSubFolder = DlSubDir;
+    if (to == Destination::Folder) {
+      job.OutputFolder = folder_;
+      PublishSite(&site, &job, true);
+      MarkSitePublished(&site, &job);
+      return;
+    }
+    ASSERT_TRUE(PrepareFtpPublish(&site, &job, test::makeTempDir(QStringLiteral("ftpwork"))))
+        << job.Errors().join(QLatin1Char('\n')).toStdString();
+    TFTPProfile profile;
+    profile.Host = QStringLiteral("ftp://127.0.0.1");
+    profile.Port = server_->port();
+    profile.UserName = server_->user();
+    profile.Password = server_->password();
+    profile.RemoteFolder = QStringLiteral("www");
+    auto session = createFtpSession();
+    TFtpUpload upload(&job, profile, session.get());
+    upload.TimeoutSeconds = 10;
+    QStringList lines;
+    upload.OnLog = [&](const QString& l) { lines << l; };
+    const bool sent = job.FileCount() == 0 || upload.Run() == TFtpUpload::Outcome::Completed;
+    if (job.FileCount() == 0) lines << QStringLiteral("No File Need Publish ! ");
+    *log = lines.join(QLatin1Char('\n'));
+    ASSERT_TRUE(sent) << log->toStdString();
+    MarkSitePublished(&site, &job);
+  }
+
+  QString destinationFolder(Destination to) const {
+    return to == Destination::Folder ? folder_ : server_->root() + QStringLiteral("www/");
+  }
+
+  // The site saved and read again by a fresh site object, as a new session of
+  // the program would; optionally as an older program wrote it, without the
+  // published file names.
+  void reopen(std::unique_ptr<TXMLWebSite>& site, bool older = false) {
+    const QString file = site->GetFileName();
+    ASSERT_TRUE(site->SaveToFile(file));
+    if (older) {
+      QByteArray xml = readFile(file);
+      xml.replace(QByteArray(" pubfile=\""), QByteArray(" oldattr=\""));
+      ASSERT_TRUE(writeFile(file, xml));
+    }
+    site = std::make_unique<TXMLWebSite>();
+    ASSERT_EQ(site->LoadFromFile(file), 1);
+    CurrentSite = site.get();
+  }
+
+  void SetUp() override {
+    PublishTest::SetUp();
+    server_ = std::make_unique<test::FtpTestServer>();
+    folder_ = test::makeTempDir(QStringLiteral("published"));
+  }
+  void TearDown() override {
+    server_.reset();
+    PublishTest::TearDown();
+  }
+
+  std::unique_ptr<test::FtpTestServer> server_;
+  QString folder_;
+};
+
+// "index" links "about" (text and picture links); "about" links "index";
+// "contact" links nobody. "about" is renamed after a full publication, the
+// site saved and opened again, and published with changed files only.
+TEST_F(PublishRenamed, ChangedFilesOnlySendsTheRenamedPageAndThePagesThatLinkIt) {
+  ASSERT_TRUE(server_->problem().isEmpty()) << "no test FTP server: " << server_->problem().toStdString();
+  enum class Route { Name, Extension, NameInOlderFile };
+  struct Case {
+    Route route;
+    Destination to;
+    const char* newFile;
+  };
+  const Case cases[] = {
+      {Route::Name, Destination::Folder, "ueber.html"},
+      {Route::Name, Destination::Ftp, "ueber.html"},
+      {Route::Extension, Destination::Folder, "about.htm"},
+      {Route::Extension, Destination::Ftp, "about.htm"},
+      {Route::NameInOlderFile, Destination::Folder, "ueber.html"},
+      {Route::NameInOlderFile, Destination::Ftp, "ueber.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "route " << int(c.route) << " to " << int(c.to));
+    auto site = std::make_unique<TXMLWebSite>();
+    prepareFixtureSite(*site);
+    {
+      auto contact = site->NewPage();
+      contact->SetName(QStringLiteral("contact"));
+      site->AddPage(std::move(contact));
+    }
+    const QString dest = destinationFolder(c.to);
+    QDir(dest).removeRecursively();
+    QDir().mkpath(dest);
+    TSitePublishInfo first;
+    QString log;
+    publish(*site, pmAll, c.to, first, &log);
+    ASSERT_TRUE(first.Errors().isEmpty()) << first.Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(first.OldPageFiles().isEmpty());
+    for (const char* page : {"index.html", "about.html", "contact.html"})
+      ASSERT_TRUE(QFileInfo::exists(dest + QLatin1String(page))) << page;
+    reopen(site, c.route == Route::NameInOlderFile);
+
+    TXMLWebPage* about = site->FindPageByName(QStringLiteral("about"));
+    ASSERT_TRUE(about);
+    if (c.route == Route::Extension)
+      about->SetExt(QStringLiteral(".htm"));
+    else
+      about->SetName(QStringLiteral("ueber"));
+    reopen(site);
+    const QHash<QString, QByteArray> expected = exportOf(*site);
+    ASSERT_TRUE(expected.contains(QLatin1String(c.newFile)));
+
+    // Whatever this publication does not send keeps this content.
+    const QHash<QString, QByteArray> before = filesIn(dest);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) ASSERT_TRUE(writeFile(dest + it.key(), kStale));
+    TSitePublishInfo changed;
+    publish(*site, pmChangedOnly, c.to, changed, &log);
+    EXPECT_TRUE(changed.Errors().isEmpty()) << changed.Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(log.contains(QLatin1String("No File Need Publish"))) << log.toStdString();
+    const QHash<QString, QByteArray> now = filesIn(dest);
+    // Compared as text, so that a difference shows where it is. Pages go up
+    // as text: a Unix server stores their lines with its own line ends.
+    const auto text = [&](QByteArray bytes) {
+      if (c.to == Destination::Ftp) bytes.replace("\r\n", "\n");
+      return QString::fromLatin1(bytes);
+    };
+    EXPECT_EQ(text(now.value(QLatin1String(c.newFile))), text(expected.value(QLatin1String(c.newFile))));
+    // "index" links the renamed page: it goes out with the new name in it.
+    EXPECT_EQ(text(now.value(QStringLiteral("index.html"))), text(expected.value(QStringLiteral("index.html"))));
+    EXPECT_TRUE(now.value(QStringLiteral("index.html")).contains(QByteArray("href=\"") + c.newFile));
+    EXPECT_TRUE(now.value(QStringLiteral("sitemap.xml")).contains(c.newFile));
+    // Unchanged and naming no renamed page: not sent. The old file stays.
+    EXPECT_EQ(now.value(QStringLiteral("contact.html")), kStale);
+    EXPECT_EQ(now.value(QStringLiteral("about.html")), kStale);
+    EXPECT_EQ(changed.OldPageFiles(), QStringList{QStringLiteral("about.html")});
+    const QStringList told =
+        OldPageFilesMessage(changed, c.to == Destination::Ftp ? QStringLiteral("on the server") : QStringLiteral("in ") + dest);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.at(1), QStringLiteral("    about.html"));
+
+    // The next publication, in a new session, has nothing left to send.
+    reopen(site);
+    TSitePublishInfo again;
+    publish(*site, pmChangedOnly, c.to, again, &log);
+    EXPECT_EQ(again.WrittenPageCount(), 0);
+    EXPECT_TRUE(again.OldPageFiles().isEmpty());
+    if (c.to == Destination::Ftp) {
+      EXPECT_TRUE(log.contains(QLatin1String("No File Need Publish"))) << log.toStdString();
+    }
+  }
+}
+
+// A rename back to the published name, a swap of two names, and a renamed page
+// that a failed write leaves unpublished: what the closing message names.
+TEST_F(PublishRenamed, TheOldFilesNamedAreOnlyThoseNoPageWrites) {
+  struct Case {
+    const char* name;
+    std::function<void(TXMLWebSite&)> rename;
+    QStringList sent;  // page files written by the changed-only publication
+    QStringList old;
+  };
+  const auto page = [](TXMLWebSite& s, const char* name) { return s.FindPageByName(QLatin1String(name)); };
+  const Case cases[] = {
+      {"renamed and back", [&](TXMLWebSite& s) { page(s, "about")->SetName("ueber"), page(s, "ueber")->SetName("about"); },
+       {}, {}},
+      {"swapped",
+       [&](TXMLWebSite& s) {
+         page(s, "about")->SetName("tmp");
+         page(s, "index")->SetName("about");
+         page(s, "tmp")->SetName("index");
+       },
+       {"about.html", "index.html"}, {}},
+      {"every name changed by the extension",
+       [&](TXMLWebSite& s) {
+         page(s, "about")->SetExt(".htm");
+         page(s, "index")->SetExt(".htm");
+       },
+       {"index.htm", "about.htm"}, {"index.html", "about.html"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXMLWebSite site;
+    prepareFixtureSite(site);
+    TSitePublishInfo first;
+    publish(site, pmAll, Destination::Folder, first, nullptr);
+    c.rename(site);
+    TSitePublishInfo changed;
+    publish(site, pmChangedOnly, Destination::Folder, changed, nullptr);
+    QStringList written;
+    for (TXMLWebPage* p : site.GetPagesInOrder())
+      if (changed.PageWritten(p)) written << p->GetFileName();
+    EXPECT_EQ(written, c.sent);
+    EXPECT_EQ(changed.OldPageFiles(), c.old);
+    EXPECT_EQ(OldPageFilesMessage(changed, QStringLiteral("in ") + folder_).isEmpty(), c.old.isEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace tavolin
