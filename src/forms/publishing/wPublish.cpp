@@ -529,22 +529,24 @@ bool TfrmPublish::publishFtp() {
     KeepProfilePasswordForSession(profile.Name, password);
     profile.Password = password;
   }
-  hide();
+  // The dialog stays open under the state window: hiding it would end its
+  // modal loop, and showing it again afterwards left a modal window without
+  // one, which kept every mouse click from the editor's window.
   bool succeeded = false;
   {
-    TfrmPublishState state(parentWidget());
+    TfrmPublishState state(this);
     state.SetSite(site_);
     FillJob(state.Job());
     state.SetProfile(profile);
     ExecStateWindow(state);
-    succeeded = state.Succeeded();
-    if (succeeded) MarkSitePublished(site_, state.Job());
+    // A publication that found nothing to send has ended as well: the log
+    // said "Publishing Completed ! ".
+    const bool nothingToSend = state.Job()->FileCount() == 0 && state.Job()->Errors().isEmpty();
+    succeeded = state.Succeeded() || nothingToSend;
+    if (state.Succeeded()) MarkSitePublished(site_, state.Job());
   }
-  if (succeeded) {
-    accept();
-  } else {
-    show();
-  }
+  // After a failure the dialog is there for another try.
+  if (succeeded) accept();
   return succeeded;
 }
 
