@@ -625,6 +625,7 @@ void TXMLWebPage::MarkPublished(bool filesSent) {
   if (FileNameChanged(this) && !filesSent) {
     // Files named after the page went out under its old name only: they go
     // with the next publication of files.
+    SetFilesPublished(0);
     for (const auto& c : components_) c->SetFilesPublished(0);
   }
   SetPublishedFileName(this, GetFileName());

@@ -441,6 +441,11 @@ TEST_F(PageTest, AnotherFileNameThanThePublishedOneNeedsPublishing) {
       // A copy of the page was never published under any name.
       std::unique_ptr<TXMLWebPage> copy = s.DuplicatePage(p);
       EXPECT_EQ(PublishedFileName(copy.get()), "");
+      // HTML only under the new name: the files named after the page are
+      // still to go.
+      p->MarkPublished(false);
+      EXPECT_FALSE(p->NeedsHtmlPublish());
+      EXPECT_EQ(p->NeedsPublish(), c.needs);
       // Published under the new name: clean, also in the next session.
       p->MarkPublished(true);
       EXPECT_FALSE(p->NeedsPublish());
