@@ -1,5 +1,6 @@
 // File > Import > HTML Page against pages made to exhaust it: drawings of
-// nested <use> (inline and as a data: picture), an SVG picture whose DOCTYPE
+// nested <use> (inline and as a data: picture), a ring of dashes that takes
+// minutes to fill (as a picture file, and 300 in one page), an SVG picture whose DOCTYPE
 // multiplies its entities, 60,000 small distinct data: pictures, one <pre> of
 // 40 MB, 20 inline drawings of 7990 x 7990 pixels, a data: picture of
 // 100 MB, and pages that name the files of their folder to exhaust the
@@ -112,6 +113,11 @@ QByteArray laughs() {
   }
   return dtd + "]><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\"><text x=\"0\" "
                "y=\"20\">&l9;</text></svg>";
+}
+
+QByteArray dashedRing() {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"1000\"><circle cx=\"500\" cy=\"500\" "
+         "r=\"500\" fill=\"none\" stroke=\"#000\" stroke-width=\"1000\" stroke-dasharray=\"1,1\"/></svg>";
 }
 
 QByteArray dataPicture(const char* type, const QByteArray& bytes) {
@@ -241,6 +247,30 @@ const QList<Page>& pages() {
          const int named = int(message(r).count(QRegularExpression("an SVG drawing d\\d+ at")));
          if (images + named != 20) return QStringLiteral("%1 drawn and %2 named of 20").arg(images).arg(named);
          if (message(r).contains("could not be drawn")) return "a drawing is named as one that could not be drawn";
+         return {};
+       }},
+      // A 178-byte ring of some 1,600 dashes, each across the whole picture:
+      // as a picture file, and 300 of them written into a 39 KB page.
+      {"dashed-ring",
+       [] { return "<html><body>" + QByteArray(kWords) + "<img src=\"ring.svg\"></body></html>"; },
+       [](const QJsonObject& r) { return drawingGivenUp(r, "/ring.svg (an SVG picture not drawn: too much work to draw"); },
+       [](const QString& folder) {
+         QFile out(folder + QStringLiteral("/ring.svg"));
+         return out.open(QIODevice::WriteOnly) && out.write(dashedRing()) == dashedRing().size();
+       }},
+      {"dashed-rings-300",
+       [] {
+         QByteArray html = "<html><body>" + QByteArray(kWords);
+         for (int i = 0; i < 300; ++i) html += dashedRing();
+         return html + "</body></html>";
+       },
+       [](const QJsonObject& r) -> QString {
+         if (const QString why = drawingGivenUp(r, "an SVG drawing at"); !why.isEmpty()) return why;
+         // Every ring named, 50 shown and the rest counted, by the cap or
+         // the import's time.
+         if (!message(r).contains("too much work to draw") && !message(r).contains("seconds were up"))
+           return "the message does not say why the rings were left out";
+         if (!message(r).contains("... and 250 more")) return "not every ring is named";
          return {};
        }},
       {"picture-100mb",

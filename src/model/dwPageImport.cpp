@@ -25,6 +25,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "model/ImportDrawing.h"
 #include "model/ImportFiles.h"
 #include "model/TextBoxServices.h"
 #include "model/dwModelUtil.h"
@@ -825,7 +826,8 @@ class DrawingParts {
 
 // The ids a value refers to with url(#id).
 void urlReferences(const QString& value, int part, DrawingParts& parts) {
-  static const QRegularExpression url(QStringLiteral("url\\(\\s*[\"']?#([^\"')\\s]+)"));
+  // Drawings are kept on the drawing threads as well.
+  static thread_local const QRegularExpression url(QStringLiteral("url\\(\\s*[\"']?#([^\"')\\s]+)"));
   if (!value.contains(QLatin1String("url("))) return;
   for (auto it = url.globalMatch(value); it.hasNext();) parts.refer(part, it.next().captured(1));
 }
@@ -913,47 +915,6 @@ QByteArray drawingOnly(const Markup& markup, QString* why) {
   return out;
 }
 
-// A drawing kept to what draws it (drawingOnly), drawn at size within the
-// limits of one import: its side, the picture reader's memory limit, and
-// the pixels all drawings of the import may take together (drawnPixels).
-QImage drawDrawing(const QByteArray& svg, QSize size, qint64* drawnPixels, QString* why) {
-  if (svg.isEmpty()) return QImage();
-  constexpr int kMaxSide = 8000;
-  if (size.width() > kMaxSide || size.height() > kMaxSide) {
-    *why = QStringLiteral("larger than %1 x %1 pixels").arg(kMaxSide);
-    return QImage();
-  }
-  const qint64 pixels = qint64(size.width()) * size.height();
-  const qint64 limitMb = kMaxImportDecodeMb;
-  if (pixels * 4 > limitMb * 1024 * 1024) {
-    *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a drawing may take")
-               .arg(size.width())
-               .arg(size.height())
-               .arg(limitMb);
-    return QImage();
-  }
-  if (*drawnPixels + pixels > kMaxDrawnPixels) {
-    *why = QStringLiteral("the import draws at most %1 million pixels of drawings").arg(kMaxDrawnPixels / 1000000);
-    return QImage();
-  }
-  *drawnPixels += pixels;
-  QBuffer buffer;
-  buffer.setData(svg);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "svg");
-  reader.setScaledSize(size);
-  const ScopedImageAllocationLimit allocationLimit(kMaxImportDecodeMb);
-  QImage image = reader.read();
-  if (image.isNull()) *why = QStringLiteral("could not be drawn");
-  return image;
-}
-
-// A drawing's own size as a browser lays a picture of it out.
-QSize drawingSize(const QByteArray& svg) {
-  const QSize size = SvgPictureSize(svg);
-  return size.isValid() ? size : QSize(300, 150);
-}
-
 // Markup that may be a drawing: text starting with "<" that names <svg>
 // near its start.
 bool mayBeDrawing(const QByteArray& bytes) {
@@ -979,7 +940,17 @@ bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, Q
         return false;
       }
       QString reason;
-      if (!drawingOnly(bytes, &reason).isEmpty()) return true;
+      const QByteArray kept = drawingOnly(bytes, &reason);
+      // Kept as it is, it is drawn wherever the page shows: only a drawing
+      // within the work one drawing may take.
+      if (!kept.isEmpty()) {
+        QSize own = SvgPictureSize(kept);
+        if (!own.isValid()) own = QSize(300, 150);
+        if (own.width() <= 8000 && own.height() <= 8000) reason = DrawingWorkTooLarge(kept, own);
+        if (reason.isEmpty()) return true;
+        *why = QStringLiteral("not a picture the import takes: a drawing that takes ") + reason;
+        return false;
+      }
       *why = QStringLiteral("not a picture the import takes: a drawing that ") +
              (reason == QLatin1String("could not be read") ? QStringLiteral("cannot be read") : QStringLiteral("has ") + reason);
       return false;
@@ -1015,19 +986,21 @@ bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, Q
 
 }  // namespace
 
+std::shared_ptr<TDrawingBudget> NewImportDrawingBudget() { return std::make_shared<TDrawingBudget>(kMaxDrawnPixels); }
+
+std::unique_ptr<TDrawingJob> DrawingAsPictureJob(const QByteArray& svg, std::shared_ptr<TDrawingBudget> budget,
+                                                 QSize size) {
+  return std::make_unique<TDrawingJob>([svg](QString* why) { return drawingOnly(svg, why); }, size,
+                                       std::move(budget), true);
+}
+
 QByteArray DrawingAsPicture(const QByteArray& svg, qint64* drawnPixels, QString* why) {
-  const QByteArray kept = drawingOnly(svg, why);
-  if (kept.isEmpty()) return QByteArray();
-  const QImage image = drawDrawing(kept, drawingSize(kept), drawnPixels, why);
-  if (image.isNull()) return QByteArray();
-  QByteArray png;
-  QBuffer out(&png);
-  out.open(QIODevice::WriteOnly);
-  if (!image.save(&out, "PNG")) {
-    *why = QStringLiteral("could not be drawn");
-    return QByteArray();
-  }
-  return png;
+  const auto budget = std::make_shared<TDrawingBudget>(kMaxDrawnPixels, *drawnPixels);
+  const std::unique_ptr<TDrawingJob> job = DrawingAsPictureJob(svg, budget);
+  job->Wait({}, {});
+  *drawnPixels = budget->Spent();
+  if (job->Png().isEmpty()) *why = job->Why();
+  return job->Png();
 }
 
 namespace {
@@ -1087,6 +1060,7 @@ class HtmlImport {
   bool localIsKind(const QString& path, FileKind kind, QString* why, QSize* size);
   QString inlinePicture(const QString& address, QString* why);
   QString drawingPicture(const QString& markup, const TRect& r, QString* why);
+  void waitForDrawing(TDrawingJob& job);
   void importPicture(const THtmlElement* e, const TRect& r);
   bool noPicture(const QString& src, const TRect& r, const QString& what);
   void importRule(const THtmlElement* e, const TRect& r);
@@ -1150,7 +1124,7 @@ class HtmlImport {
   std::unique_ptr<ImportFileArea> ownFiles_;
   int fetches_ = 0;
   int made_ = 0;
-  qint64 drawnPixels_ = 0;
+  std::shared_ptr<TDrawingBudget> drawnPixels_ = NewImportDrawingBudget();
   // Text boxes made taller than the page drew them: the height it drew.
   QHash<const TXMLWebComponent*, int> grownFrom_;
   // The pictures that fill boxes with a colour, by colour.
@@ -1634,8 +1608,11 @@ QString HtmlImport::backgroundPart(const QString& file, QSize drawn, const QRect
   }
   QImage image;
   if (mayBeDrawing(bytes)) {
-    image = drawDrawing(drawingOnly(bytes, why), drawn, &drawnPixels_, why);
-    if (!image.isNull()) image = image.copy(part);
+    TDrawingJob job([bytes](QString* reason) { return drawingOnly(bytes, reason); }, drawn, drawnPixels_, false);
+    waitForDrawing(job);
+    image = job.Image();
+    if (image.isNull()) *why = job.Why();
+    else image = image.copy(part);
   } else {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -1996,19 +1973,29 @@ void HtmlImport::ImportText(const THtmlElement* e) {
 }
 
 // Drawn at the size the browser drew it, into a picture of the import folder.
+// A drawing is drawn on a thread of its own while the window goes on
+// answering; Cancel or the import's end stops it.
+void HtmlImport::waitForDrawing(TDrawingJob& job) {
+  if (!services_) return job.Wait({}, {});
+  job.Wait([this] { services_->Pump(); },
+           [this] {
+             if (services_->Cancelled()) return QStringLiteral("the import was cancelled");
+             return late() ? QStringLiteral("not drawn: ") + late_ : QString();
+           });
+}
+
 QString HtmlImport::drawingPicture(const QString& markup, const TRect& r, QString* why) {
-  QImage image = drawDrawing(drawingOnly(markup, why), QSize(r.width, r.height), &drawnPixels_, why);
-  if (image.isNull()) return QString();
-  QByteArray png;
-  QBuffer out(&png);
-  out.open(QIODevice::WriteOnly);
-  if (image.save(&out, "PNG")) {
-    image = QImage();
-    const QString file = importedFile(QStringLiteral("drawings"), QStringLiteral("drawing"), QStringLiteral("png"), png);
-    if (!file.isEmpty()) return file;
+  TDrawingJob job([markup](QString* reason) { return drawingOnly(markup, reason); }, QSize(r.width, r.height),
+                  drawnPixels_, true);
+  waitForDrawing(job);
+  if (job.Png().isEmpty()) {
+    *why = job.Why();
+    return QString();
   }
-  *why = QStringLiteral("could not be written into the import folder");
-  return QString();
+  const QString file =
+      importedFile(QStringLiteral("drawings"), QStringLiteral("drawing"), QStringLiteral("png"), job.Png());
+  if (file.isEmpty()) *why = QStringLiteral("could not be written into the import folder");
+  return file;
 }
 
 // An address that is empty or names the page itself shows no picture (the

@@ -6,6 +6,7 @@
 // are fetched through services the caller provides.
 
 #include <QHash>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -146,6 +147,14 @@ void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlD
 // read), within the limits of the import's drawings; drawnPixels is the
 // import's count of pixels drawn so far. Empty when it cannot be, and why.
 QByteArray DrawingAsPicture(const QByteArray& svg, qint64* drawnPixels, QString* why);
+// The same drawn on a thread of its own (see ImportDrawing.h), its pixels
+// taken from budget: one import's drawings share NewImportDrawingBudget().
+// size: drawn at that size instead of its own.
+class TDrawingBudget;
+class TDrawingJob;
+std::shared_ptr<TDrawingBudget> NewImportDrawingBudget();
+std::unique_ptr<TDrawingJob> DrawingAsPictureJob(const QByteArray& svg, std::shared_ptr<TDrawingBudget> budget,
+                                                 QSize size = QSize());
 
 // An HTML page as the import's browser gets it: every <img> whose address
 // holds the picture itself ("data:") has that address as "data-tavolin-src"
@@ -196,6 +205,8 @@ class THtmlImportServices {
   // Empty while the import has time left; once it is up, why (the import
   // then makes no more objects and names how many it left out).
   virtual QString OutOfTime() { return QString(); }
+  // The user cancelled the import: a drawing under way stops.
+  virtual bool Cancelled() { return false; }
 };
 
 // Which local files a page of another site refers to: references are made

@@ -192,6 +192,7 @@ class ImportDownloader : public THtmlImportServices {
   QByteArray Read(const QString& url, const std::function<bool(qint64 received)>& stopAt, bool* stopped,
                   bool* overSize = nullptr);
   QString OutOfTime() override;
+  bool Cancelled() override { return cancelled_ && cancelled_(); }
   QString FlashPreview(const QString& movie, int width, int height) override;
   void Pump() override;
   void LeftOut(const QString& what) override;

@@ -5,6 +5,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include "model/ImportDrawing.h"
 #include "model/ImportFiles.h"
 #include "model/dwPageImport.h"
 
@@ -21,12 +22,34 @@ void RegisterImportScheme() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+ImportSchemeHandler::ImportSchemeHandler(QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), drawnPixels_(NewImportDrawingBudget()) {
+  drawingTick_.setInterval(20);
+  connect(&drawingTick_, &QTimer::timeout, this, &ImportSchemeHandler::checkDrawings);
+}
+
+ImportSchemeHandler::~ImportSchemeHandler() { stopDrawings(); }
+
+void ImportSchemeHandler::close() {
+  stopDrawings();
+  area_.reset();
+  drawn_.clear();
+}
+
+void ImportSchemeHandler::stopDrawings() {
+  drawingTick_.stop();
+  drawingOrder_.clear();
+  // Each job waits for its thread to end the strip it draws.
+  drawing_.clear();
+}
+
 void ImportSchemeHandler::setArea(std::shared_ptr<ImportFileArea> area) {
+  stopDrawings();
   area_ = std::move(area);
   refused_.clear();
   counted_.clear();
   pageRefused_.clear();
-  drawnPixels_ = 0;
+  drawnPixels_ = NewImportDrawingBudget();
   drawn_.clear();
   styleBytes_ = 0;
   styleRequests_.clear();
@@ -75,20 +98,27 @@ void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     type = "image/png";
     if (!ImportDrawingAsPicture(path)) {
       why = QStringLiteral("not a file the import reads");
-    } else if (const auto known = drawn_.constFind(path); known != drawn_.constEnd()) {
+    } else if (drawn_.contains(path)) {
       // Drawn once per import, however often the page asks.
-      bytes = known->first;
-      why = known->second;
+      return answerDrawing(job, path);
     } else {
-      if (area_->Read(path, &bytes, &why, ImportFileArea::kMaxFileBytes)) {
-        bytes = DrawingAsPicture(bytes, &drawnPixels_, &why);
-        if (bytes.isEmpty())
-          why = QStringLiteral("an SVG picture not drawn: ") + (why.isEmpty() ? QStringLiteral("could not be drawn") : why);
+      Drawing& drawing = drawing_[path];
+      if (!drawing.job) {
+        QByteArray svg;
+        if (!area_->Read(path, &svg, &why, ImportFileArea::kMaxFileBytes)) {
+          drawing_.erase(path);
+          drawn_.insert(path, {QByteArray(), why});
+          return answerDrawing(job, path);
+        }
+        drawing.job = DrawingAsPictureJob(svg, drawnPixels_);
+        drawingOrder_ << path;
       }
-      drawn_.insert(path, {bytes, why});
+      // Answered once drawn; a request the page drops on the way stops it.
+      drawing.requests << job;
+      connect(job, &QObject::destroyed, this, &ImportSchemeHandler::checkDrawings, Qt::UniqueConnection);
+      checkDrawings();
+      return;
     }
-    // The picture given counts against the import's total, however often.
-    if (why.isEmpty() && !area_->Spend(bytes.size())) why = ImportFileArea::UsedUp();
   } else if ((type = ImportContentType(path, isPage)).isEmpty()) {
     why = ImportXmlRefusal();
   } else if (!asStyle) {
@@ -97,6 +127,56 @@ void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     // The browser holds a style sheet several times over as it parses it.
     styleBytes_ += bytes.size();
   }
+  answer(job, path, isPage, type, bytes, why);
+}
+
+void ImportSchemeHandler::answerDrawing(QWebEngineUrlRequestJob* job, const QString& path) {
+  const auto& [bytes, drawnWhy] = drawn_.value(path);
+  QString why = drawnWhy;
+  if (why.isEmpty() && !area_->Spend(bytes.size())) why = ImportFileArea::UsedUp();
+  answer(job, path, false, "image/png", bytes, why);
+}
+
+void ImportSchemeHandler::checkDrawings() {
+  for (auto it = drawing_.begin(); it != drawing_.end();) {
+    Drawing& drawing = it->second;
+    drawing.requests.removeAll(QPointer<QWebEngineUrlRequestJob>());
+    if (!drawing.requests.isEmpty()) {
+      ++it;
+      continue;
+    }
+    // The page stopped loading before it was drawn: left out, and named.
+    refuse(it->first + QStringLiteral(" (an SVG picture not drawn: the page stopped loading first)"));
+    drawingOrder_.removeAll(it->first);
+    it = drawing_.erase(it);
+  }
+  // One at a time: the first asked is under way.
+  if (!drawingOrder_.isEmpty()) {
+    const QString path = drawingOrder_.first();
+    Drawing& drawing = drawing_.at(path);
+    if (!drawing.started) {
+      drawing.started = true;
+      drawing.job->Start();
+    } else if (drawing.job->Done()) {
+      QByteArray png = drawing.job->Png();
+      const QString why = png.isEmpty() ? QStringLiteral("an SVG picture not drawn: ") + drawing.job->Why() : QString();
+      drawn_.insert(path, {png, why});
+      const QList<QPointer<QWebEngineUrlRequestJob>> requests = drawing.requests;
+      drawingOrder_.removeFirst();
+      drawing_.erase(path);
+      for (const QPointer<QWebEngineUrlRequestJob>& request : requests)
+        if (request && area_) answerDrawing(request, path);
+      return checkDrawings();
+    }
+  }
+  if (drawing_.empty())
+    drawingTick_.stop();
+  else if (!drawingTick_.isActive())
+    drawingTick_.start();
+}
+
+void ImportSchemeHandler::answer(QWebEngineUrlRequestJob* job, const QString& path, bool isPage, QByteArray type,
+                                 QByteArray bytes, QString why) {
   if (!why.isEmpty()) {
     const QString shown = path.isEmpty() ? job->requestUrl().toDisplayString().left(300) : path;
     // A missing page is said to be missing by the import.

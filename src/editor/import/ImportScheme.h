@@ -3,6 +3,12 @@
 // own scheme, whose handler answers from the files the import's area lets
 // through (see model/ImportFiles.h). The browser's own file access is off.
 
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineUrlRequestJob>
+#include <map>
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -16,6 +22,8 @@
 namespace tavolin {
 
 class ImportFileArea;
+class TDrawingBudget;
+class TDrawingJob;
 
 // Makes the scheme known to the browser engine: before the application
 // object exists (the program's main, the tests' main).
@@ -24,15 +32,15 @@ void RegisterImportScheme();
 class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
-  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  explicit ImportSchemeHandler(QObject* parent = nullptr);
+  ~ImportSchemeHandler() override;
   // The files of the current import; none (every request refused) for null.
   void setArea(std::shared_ptr<ImportFileArea> area);
   ImportFileArea* area() const { return area_.get(); }
-  // Lets the area go, keeping what was refused.
-  void close() {
-    area_.reset();
-    drawn_.clear();
-  }
+  // Lets the area go, keeping what was refused; drawings under way stop.
+  void close();
+  // Drawings under way or waiting for their turn.
+  int drawingsPending() const { return int(drawing_.size()); }
   void requestStarted(QWebEngineUrlRequestJob* job) override;
   // The files refused or missing since the area was set, one line each:
   // the path and why.
@@ -60,9 +68,30 @@ class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
   QHash<QString, std::pair<qsizetype, int>> counted_;
   QString pageRefused_;
   // Pixels of the drawings drawn as pictures for the browser.
-  qint64 drawnPixels_ = 0;
+  std::shared_ptr<TDrawingBudget> drawnPixels_;
   // What each drawing gave: the picture, or why none.
   QHash<QString, std::pair<QByteArray, QString>> drawn_;
+  // Drawings are drawn one at a time on a thread of their own, so that the
+  // window answers and the page's load can stop them; each with the
+  // requests waiting for it, in the order asked.
+  struct Drawing {
+    std::unique_ptr<TDrawingJob> job;
+    QList<QPointer<QWebEngineUrlRequestJob>> requests;
+    bool started = false;
+  };
+  std::map<QString, Drawing> drawing_;
+  QStringList drawingOrder_;
+  QTimer drawingTick_;
+  // Answers a request: bytes of type, or refused for why.
+  void answer(QWebEngineUrlRequestJob* job, const QString& path, bool isPage, QByteArray type, QByteArray bytes,
+              QString why);
+  // A picture drawn for the browser, given once more: counted against the
+  // import's total.
+  void answerDrawing(QWebEngineUrlRequestJob* job, const QString& path);
+  // Starts the next drawing when none is under way; answers those done and
+  // stops those no request waits for any more (the page stopped loading).
+  void checkDrawings();
+  void stopDrawings();
   qint64 styleBytes_ = 0;
   QSet<QUrl> styleRequests_;
 };

@@ -1,0 +1,106 @@
+#pragma once
+// The drawings a page import draws itself (SVG pictures given to its browser,
+// drawings and SVG pictures written into a page) are drawn on a thread of
+// their own, so that the window keeps answering, and in strips of rows, so
+// that the import's end and its Cancel stop one between two strips. Before
+// any pixel is drawn the work a drawing asks for is counted (stroke dashes,
+// path segments, and how often its outlines cross the same row of pixels,
+// which is what makes a few hundred bytes take minutes to fill): a drawing
+// past that budget, or past its own time, is not drawn, and why says so.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tavolin {
+
+// What one drawing may ask for.
+constexpr qint64 kMaxDrawingDashes = 100000;
+constexpr qint64 kMaxDrawingSegments = 2000000;
+// Rows of pixels times the outline crossings on them, squared per shape:
+// the fill's cost grows with the square of the crossings on a row.
+constexpr double kMaxDrawingSteps = 200e6;
+// The longest one drawing is drawn before it is given up.
+constexpr int kMaxDrawingMs = 10000;
+
+// Tests: other limits for the steps and the time of one drawing (0: the
+// program's own); how many drawings are being drawn now.
+void SetDrawingLimitsForTest(double steps, int milliseconds);
+int DrawingsUnderWay();
+
+// The pixels all drawings of one import draw together; shared by the
+// threads that draw them.
+class TDrawingBudget {
+ public:
+  explicit TDrawingBudget(qint64 limit, qint64 spent = 0) : limit_(limit), spent_(spent) {}
+  // Takes pixels when they fit.
+  bool Take(qint64 pixels);
+  qint64 Spent() const { return spent_.load(); }
+  qint64 Limit() const { return limit_; }
+
+ private:
+  const qint64 limit_;
+  std::atomic<qint64> spent_;
+};
+
+// The work a drawing (an SVG document kept to what draws it) asks for when
+// drawn at size: empty when within the budget, else why not. stop, when set,
+// ends the count early (the answer is then empty).
+QString DrawingWorkTooLarge(const QByteArray& svg, QSize size, const std::atomic<bool>* stop = nullptr);
+
+// One drawing on a thread of its own.
+class TDrawingJob {
+ public:
+  // prepare runs on the job's thread and gives the drawing kept to what
+  // draws it (or nothing, and why). size: the size to draw it at; an invalid
+  // size draws it at its own. png: the picture is given as PNG bytes.
+  TDrawingJob(std::function<QByteArray(QString* why)> prepare, QSize size, std::shared_ptr<TDrawingBudget> budget,
+              bool png);
+  // Stops the drawing and waits for its thread (at most the strip it draws).
+  ~TDrawingJob();
+  TDrawingJob(const TDrawingJob&) = delete;
+  TDrawingJob& operator=(const TDrawingJob&) = delete;
+
+  void Start();
+  // The drawing stops before its next strip and gives why. Any thread.
+  void Stop(const QString& why);
+  bool Done() const;
+  // Waits up to milliseconds; true once done.
+  bool WaitFor(int milliseconds);
+  // Once done: the picture (or its PNG bytes), or none and why.
+  const QImage& Image() const { return image_; }
+  const QByteArray& Png() const { return png_; }
+  const QString& Why() const { return why_; }
+
+  // Waits for a started job, calling pump between short waits; stopWhy says
+  // why to stop it ("" to go on).
+  void Wait(const std::function<void()>& pump, const std::function<QString()>& stopWhy);
+
+ private:
+  void run();
+  bool stopped(QString* why);
+
+  std::function<QByteArray(QString*)> prepare_;
+  QSize size_;
+  std::shared_ptr<TDrawingBudget> budget_;
+  bool asPng_ = false;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<bool> stop_{false};
+  QString stopWhy_;
+  bool done_ = false;
+  QImage image_;
+  QByteArray png_;
+  QString why_;
+};
+
+}  // namespace tavolin

@@ -1,0 +1,205 @@
+// HTML imports of pages whose drawings ask for more work than any drawing
+// may take (a ring of dashes a few hundred bytes long fills for minutes):
+// such a drawing is left out and named with why, wherever the page holds it
+// (a picture file, a drawing in the page, a picture written into its
+// address), ordinary ones are drawn, the import keeps its time, and Cancel
+// ends a drawing under way.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "editor/EditorSiteFixture.h"
+#include "editor/EditorTestUtil.h"
+#include "editor/import/EditorImport.h"
+#include "editor/import/HtmlPageReader.h"
+#include "editor/import/wImportProgress.h"
+#include "editor/window/wMain.h"
+#include "model/ImportDrawing.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// r=500 stroked 1000 wide in dashes of one unit: some 1,600 dashes, each
+// across the whole picture.
+QByteArray ring(const QByteArray& id = {}) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\"" + (id.isEmpty() ? QByteArray() : " id=\"" + id + "\"") +
+         " width=\"400\" height=\"400\" viewBox=\"0 0 1000 1000\"><circle cx=\"500\" cy=\"500\" r=\"500\" "
+         "fill=\"none\" stroke=\"#000\" stroke-width=\"1000\" stroke-dasharray=\"1,1\"/></svg>";
+}
+
+// An ordinary drawing with a dashed stroke: drawn.
+QByteArray dashedBadge(const char* colour) {
+  return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"40\"><rect x=\"0\" y=\"0\" "
+                    "width=\"60\" height=\"40\" fill=\"") +
+         colour + "\" stroke=\"#000\" stroke-width=\"3\" stroke-dasharray=\"6,3\"/></svg>";
+}
+
+QByteArray dataAddress(const QByteArray& svg) { return "data:image/svg+xml;base64," + svg.toBase64(); }
+
+struct DrawingsFixture : EditorSiteFixture {
+  DrawingsFixture() : EditorSiteFixture("plain.wss") {
+    RegisterRichTextBoxServices();
+    SetImportFailurePause(0);
+    editor->NewSite();
+  }
+  test::ScopedEditorDialogs keepDialogs;
+
+  QString pageText(TXMLWebPage* p) const {
+    QString text;
+    for (TXMLWebComponent* c : componentsOfKind(p, ckText)) text += c->GetExportHtml() + QLatin1Char('\n');
+    return text;
+  }
+  QString lastMessage() const { return boxes->texts().isEmpty() ? QString() : boxes->texts().last(); }
+};
+
+const QString kTooMuch = QStringLiteral("too much work to draw: its shapes and stroke dashes pile up over the same pixels");
+
+}  // namespace
+
+// One ring of each kind beside an ordinary dashed drawing of the same kind.
+TEST(PageImportDrawings, DashedRingsAreLeftOutAndNamedAndOrdinaryDashedDrawingsComeIn) {
+  DrawingsFixture f;
+  const QString dir = makeTempDir("rings");
+  ASSERT_TRUE(writeFile(dir + "ring.svg", ring()));
+  ASSERT_TRUE(writeFile(dir + "badge.svg", dashedBadge("#ff0000")));
+  ASSERT_TRUE(writeFile(dir + "rings.html",
+                        "<html><body><p>Words beside the rings</p>"
+                        "<img src=\"ring.svg\"><img src=\"badge.svg\">" +
+                            ring("inline") + dashedBadge("#00ff00") + "<img src=\"" + dataAddress(ring()) +
+                            "\"><img src=\"" + dataAddress(dashedBadge("#0000ff")) + "\"></body></html>"));
+  QElapsedTimer clock;
+  clock.start();
+  f.editor->ImportHtmlPage(dir + "rings.html");
+  // Drawn, the three rings take minutes; left out, far less than the
+  // import's own time even on a loaded machine.
+  EXPECT_LT(clock.elapsed(), HtmlPageReader::ImportTimeLimit());
+  TXMLWebPage* p = CurrentSite->FindPageByName("rings");
+  ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
+  EXPECT_TRUE(f.pageText(p).contains("Words beside the rings")) << f.pageText(p).toStdString();
+
+  // The badges, each drawn with its colour inside its dashed frame.
+  QList<QRgb> colours;
+  for (TXMLWebComponent* c : componentsOfKind(p, ckImage)) {
+    const QImage picture(c->GetAttr("src"));
+    ASSERT_FALSE(picture.isNull()) << c->GetAttr("src").toStdString();
+    EXPECT_EQ(picture.size(), QSize(60, 40));
+    colours << (picture.pixel(30, 20) & 0xffffffu);
+  }
+  std::sort(colours.begin(), colours.end());
+  EXPECT_EQ(colours, (QList<QRgb>{0x0000ffu, 0x00ff00u, 0xff0000u}));
+
+  // The rings, each named where the page has it, with why.
+  const QStringList lines = f.lastMessage().split("\r\n");
+  const struct {
+    const char* kind;
+    QString line;
+  } named[] = {
+      {"picture file", dir + "ring.svg (an SVG picture not drawn: " + kTooMuch},
+      {"drawing in the page", "an SVG drawing inline at "},
+      {"picture in its address", "an SVG picture written into the page (" + kTooMuch},
+  };
+  for (const auto& n : named) {
+    SCOPED_TRACE(n.kind);
+    const QStringList found = lines.filter(n.line);
+    ASSERT_EQ(found.size(), 1) << f.lastMessage().toStdString();
+    EXPECT_TRUE(found.first().contains(kTooMuch)) << found.first().toStdString();
+  }
+}
+
+// Three hundred rings on one page, a hundred of each kind: the import ends
+// within its time with the page's text, and every ring is named.
+TEST(PageImportDrawings, ThreeHundredRingsEndWithinTheImportsTimeWithTheText) {
+  DrawingsFixture f;
+  const QString dir = makeTempDir("hundreds");
+  QByteArray page = "<html><body><p>Words before the rings</p>";
+  for (int i = 0; i < 100; ++i) {
+    const QByteArray name = "ring" + QByteArray::number(i) + ".svg";
+    // Each file a drawing of its own.
+    ASSERT_TRUE(writeFile(dir + name, ring("file" + QByteArray::number(i))));
+    page += "<img src=\"" + name + "\">" + ring("inline" + QByteArray::number(i)) + "<img src=\"" +
+            dataAddress(ring("data" + QByteArray::number(i))) + "\">";
+  }
+  ASSERT_TRUE(writeFile(dir + "hundreds.html", page + "<p>Words after the rings</p></body></html>"));
+  QElapsedTimer clock;
+  clock.start();
+  f.editor->ImportHtmlPage(dir + "hundreds.html");
+  // The import's own time, and a little for showing the page.
+  EXPECT_LT(clock.elapsed(), HtmlPageReader::ImportTimeLimit() + 10000);
+  EXPECT_FALSE(HtmlImportRunning());
+  TXMLWebPage* p = CurrentSite->FindPageByName("hundreds");
+  ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
+  const QString text = f.pageText(p);
+  EXPECT_TRUE(text.contains("Words before the rings")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Words after the rings")) << text.toStdString();
+  EXPECT_TRUE(componentsOfKind(p, ckImage).isEmpty());
+  // Fifty lines are shown and the rest counted: a line for each file and
+  // each drawing, and one for the pictures in addresses, all alike.
+  const QString told = f.lastMessage();
+  const QStringList lines = told.split("\r\n");
+  EXPECT_EQ(lines.filter(kTooMuch).size(), 50) << told.toStdString();
+  const QRegularExpressionMatch more = QRegularExpression("^\\.\\.\\. and (\\d+) more$").match(lines.last());
+  ASSERT_TRUE(more.hasMatch()) << told.toStdString();
+  EXPECT_GE(50 + more.captured(1).toInt(), 201) << told.toStdString();
+}
+
+// A drawing within the budget that takes minutes (the budget opened wide for
+// the test) stops on Cancel, as a picture file and as a drawing in the page:
+// the import ends with no page and no drawing left under way.
+TEST(PageImportDrawings, CancelEndsADrawingUnderWay) {
+  DrawingsFixture f;
+  const QString dir = makeTempDir("cancel");
+  ASSERT_TRUE(writeFile(dir + "ring.svg", ring()));
+  const struct {
+    const char* name;
+    QByteArray page;
+  } cases[] = {
+      {"a picture file", "<html><body><p>Words</p><img src=\"ring.svg\"></body></html>"},
+      {"a drawing in the page", "<html><body><p>Words</p>" + ring() + "</body></html>"},
+  };
+  const qsizetype pages = CurrentSite->GetPageCount();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDrawingLimitsForTest(1e18, 600000);
+    ASSERT_TRUE(writeFile(dir + "cancel.html", c.page));
+    QElapsedTimer sinceCancel;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      // Cancel once the drawing is under way.
+      if (!sinceCancel.isValid() && DrawingsUnderWay() > 0 && ImportProgress) {
+        sinceCancel.start();
+        ImportProgress->btnCancelClick();
+      }
+    });
+    watch.start();
+    f.editor->ImportHtmlPage(dir + "cancel.html");
+    watch.stop();
+    SetDrawingLimitsForTest(0, 0);
+    ASSERT_TRUE(sinceCancel.isValid()) << "the drawing never started: " << f.lastMessage().toStdString();
+    // Generous for a loaded machine: drawn whole, the ring takes minutes.
+    EXPECT_LT(sinceCancel.elapsed(), 30000);
+    EXPECT_FALSE(HtmlImportRunning());
+    EXPECT_EQ(CurrentSite->GetPageCount(), pages);
+    EXPECT_TRUE(waitFor([] { return DrawingsUnderWay() == 0; }, 30000));
+    EXPECT_TRUE(f.editor->isEnabled());
+  }
+}
