@@ -144,6 +144,9 @@ window.addEventListener('load', function () {
     if (!el || !/[\p{L}\p{N}]/u.test(data)) continue;
     var s = styleOf(el);
     if (s.visibility !== 'visible' || s.display === 'none') continue;
+    // Not drawn though laid out: inside a closed <details> (but its summary)
+    // or another subtree whose content the browser keeps hidden.
+    if (el.checkVisibility && !el.checkVisibility()) continue;
     var clip = clipOf(button ? el.parentElement : el), obj = findObject(el), m;
     var box = button ? el.getBoundingClientRect() : null;
     re.lastIndex = 0;
