@@ -44,8 +44,9 @@ function(tavolin_write_suite_tests exe ctest_file workdir label fontconfig)
       set(timeout 300)
     endif()
     # The page imports wait out their time limits on purpose, and on a busy
-    # machine run again with longer ones: ten minutes more for them.
-    if(suite MATCHES "^PageImport(Limits)?$")
+    # machine run again with longer ones; the others draw each exported page
+    # in a second browser: ten minutes more for all of them.
+    if(suite MATCHES "^PageImport")
       math(EXPR timeout "${timeout} + 600")
     endif()
     string(APPEND script

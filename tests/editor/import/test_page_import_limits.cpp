@@ -603,8 +603,12 @@ TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
       if (p) p->SetName(c.name + "_slow");
       f.editor->ImportHtmlPage(c.address);
       p = CurrentSite->FindPageByName(c.name);
-      const bool tooSlow =
-          c.stopped && (!p || f.ofKind(p, ckText).size() < 3) && browserHadNotReadThePage(f.lastMessage());
+      // A loaded machine's browser may also not have laid the page out in
+      // the time it was given: its text then came in alone.
+      const QString told = f.lastMessage();
+      const bool tooSlow = c.stopped && (!p || f.ofKind(p, ckText).size() < 3) &&
+                           (browserHadNotReadThePage(told) || told.contains("could not lay out the page within") ||
+                            told.contains("did not hand it over within"));
       if (!tooSlow || limit >= kLongestLimitMs) break;
     }
     ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
