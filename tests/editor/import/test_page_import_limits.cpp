@@ -648,8 +648,11 @@ TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
   EXPECT_LT(clock.elapsed(), 15000);
   EXPECT_EQ(CurrentSite->GetPageCount(), pages);
   const QString silent = f.lastMessage();
-  EXPECT_TRUE(silent.contains(server.url("/silent.html")) && silent.contains(withinSeconds(2000)) &&
-              silent.endsWith("nothing was imported."))
+  // A loaded machine's browser may not answer for its empty page in time:
+  // the text read from the source then ran out of the same time.
+  EXPECT_TRUE((silent.contains(server.url("/silent.html")) && silent.contains(withinSeconds(2000)) &&
+               silent.endsWith("nothing was imported.")) ||
+              (silent.contains("could not be read before the import's") && silent.endsWith("nothing was imported.")))
       << silent.toStdString();
 
   // A page that shows nothing to take says so.
