@@ -341,12 +341,14 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
         break;
       case ckGallery:
         if (render && attrInt("thumb") == 1) {
-          QStringList files = SplitCommaText(attr("files"));
-          files.removeAll(QString());
-          const QStringList widths = attr("imgwidths").split(QLatin1Char(','));
-          const QStringList heights = attr("imgheights").split(QLatin1Char(','));
+          // The sizes stand at the same places as the entries, empty ones
+          // included, as the page reads them.
+          const QStringList files = SplitCommaText(attr("files"));
+          const QStringList widths = SplitCommaText(attr("imgwidths"));
+          const QStringList heights = SplitCommaText(attr("imgheights"));
           const int tw = attrInt("thumbwidth"), th = attrInt("thumbheight");
           for (int j = 0; j < files.size(); ++j) {
+            if (files[j].trimmed().isEmpty()) continue;
             const QString file = NormalizeLocalPath(files[j].trimmed());
             const QString name = GalleryThumbName(attr("prefix"), files[j].trimmed());
             if (!IsPlainComponent(name) || !IsRegularFile(file)) continue;
@@ -362,9 +364,8 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
               if (!(tw < w || th < h)) {
                 ow = w, oh = h;
               } else if (attrInt("maintain") == 1 && w > 0 && h > 0) {
-                const double s = qMin(double(tw) / w, double(th) / h);
-                ow = qMax(1, qRound(w * s));
-                oh = qMax(1, qRound(h * s));
+                // The size the page shows it at.
+                ScaleToFit(w, h, tw, th, &ow, &oh);
               }
               r->ResamplePicture(file, ow, oh, thumb);
             } else if (!(tw < w || th < h) && !rewritten) {
