@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 
 #include "richtext/document/RVUni.h"
 
@@ -108,6 +109,14 @@ char32_t windowsCodeFor(qint64 code) {
   return code >= 0x80 && code <= 0x9F ? c1[code - 0x80] : static_cast<char32_t>(code);
 }
 
+// The character a numeric reference stands for, as HTML reads it: what no
+// character can be (zero, a surrogate half, a number past the last code
+// point) shows as U+FFFD; 128 to 159 are what code page 1252 puts there.
+char32_t numericReferenceCode(qint64 code) {
+  if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
+  return windowsCodeFor(code);
+}
+
 }  // namespace
 
 THtmlParser::THtmlParser(const QByteArray& text) : text_(text) {}
@@ -156,13 +165,16 @@ QByteArray THtmlParser::DecodeReference(const QByteArray& name) const {
   if (name.startsWith('#')) {
     bool ok = false;
     qint64 code = 0;
-    if (name.size() > 1 && (name[1] == 'x' || name[1] == 'X')) code = name.mid(2).toLongLong(&ok, 16);
-    else code = name.mid(1).toLongLong(&ok, 10);
-    // Surrogate halves are no characters; beyond the basic plane only
-    // UTF-8 can carry the character.
-    const qint64 maxCode = Encoding == rvhtmleUTF8 ? 0x10FFFF : 0xFFFF;
-    if (!ok || code < 1 || code > maxCode || (code >= 0xD800 && code <= 0xDFFF)) return QByteArray();
-    return characterBytes(windowsCodeFor(code), false);
+    const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+    const QByteArray digits = name.mid(hex ? 2 : 1);
+    if (digits.isEmpty()) return QByteArray();
+    for (const char c : digits)
+      if (!(hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
+        return QByteArray();
+    code = digits.toLongLong(&ok, hex ? 16 : 10);
+    // Digits too many for a number name no character either.
+    if (!ok) code = 0x7FFFFFFF;
+    return characterBytes(numericReferenceCode(code), false);
   }
   return "&" + name + ";";
 }
@@ -189,9 +201,7 @@ bool THtmlParser::readReference(const QByteArray& raw, qsizetype& i, bool inAttr
     // "&#" without digits is text.
     if (j == digits) return false;
     if (j < n && raw[j] == ';') ++j;
-    const qint64 maxCode = Encoding == rvhtmleUTF8 ? 0x10FFFF : 0xFFFF;
-    if (code >= 1 && code <= maxCode && !(code >= 0xD800 && code <= 0xDFFF))
-      out += characterBytes(windowsCodeFor(code), false);
+    out += characterBytes(numericReferenceCode(code), false);
     i = j;
     return true;
   }

@@ -47,7 +47,8 @@ class THtmlParser {
   QByteArray Attr(const QByteArray& name) const;
   bool HasAttr(const QByteArray& name) const;
   // A character reference's text (the name without "&" and ";"): its
-  // character, nothing for an unusable number, or "&name;" unchanged.
+  // character, U+FFFD for a number that names none (zero, a surrogate half,
+  // past U+10FFFF), nothing for "#" without digits, or "&name;" unchanged.
   QByteArray DecodeReference(const QByteArray& name) const;
   // An attribute value as written (without its quotes) with its references
   // decoded once. A "&" that starts no reference stays, and so does one in

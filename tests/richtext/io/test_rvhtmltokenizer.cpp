@@ -145,8 +145,8 @@ TEST(HtmlTokenizer, CharacterReferences) {
       {"&euro;&mdash;&hellip;&Omega;&sigmaf;&hearts;", rvhtmleUTF8,
        QByteArray("\xE2\x82\xAC\xE2\x80\x94\xE2\x80\xA6\xCE\xA9\xCF\x82\xE2\x99\xA5")},
       {"&euro;&ndash;&rsquo;&Omega;", rvhtmleANSI, QByteArray("\x80\x96\x92?")},
-      {"a&#0;b", rvhtmleANSI, QByteArray("ab")},
-      {"a&#70000;b&#55296;c", rvhtmleANSI, QByteArray("abc")},
+      {"a&#0;b", rvhtmleANSI, QByteArray("a?b")},
+      {"a&#70000;b&#55296;c", rvhtmleANSI, QByteArray("a?b?c")},
       {"&Eacute;&EACUTE;&AMP;&COPY;", rvhtmleANSI, QByteArray("\xC9&EACUTE;&\xA9")},
       // A "&" that starts no reference is text; the names HTML reads without
       // ";" are read so, as far as they go.
@@ -157,11 +157,11 @@ TEST(HtmlTokenizer, CharacterReferences) {
       {"&lt b", rvhtmleANSI, QByteArray("< b")},
       {"&copy2024 &notit; &euro &hellip", rvhtmleANSI, QByteArray("\xA9" "2024 \xACit; &euro &hellip")},
       {"x &  y\n", rvhtmleANSI, QByteArray("x & y ")},
-      // Numbers: ";" may be left out; an unusable number gives nothing; "&#"
-      // without digits is text. Numbers 128 to 159 are what code page 1252
+      // Numbers: ";" may be left out; a number that names no character is
+      // U+FFFD; "&#" without digits is text. Numbers 128 to 159 are what code page 1252
       // puts there.
       {"&#38 &#x26&#;&#x;&;&#xZZ;", rvhtmleANSI, QByteArray("& &&#;&#x;&;&#xZZ;")},
-      {"a&#65 b &#99999999999999999999;c", rvhtmleANSI, QByteArray("aA b c")},
+      {"a&#65 b &#99999999999999999999;c", rvhtmleANSI, QByteArray("aA b ?c")},
       {"&#150;&#x92;&#128;", rvhtmleUTF8, QByteArray("\xE2\x80\x93\xE2\x80\x99\xE2\x82\xAC")},
       {"&#150;&#x92;", rvhtmleANSI, QByteArray("\x96\x92")},
       {"&amp;amp;", rvhtmleANSI, QByteArray("&amp;")},
@@ -177,6 +177,61 @@ TEST(HtmlTokenizer, CharacterReferences) {
     EXPECT_EQ(p.Kind, htkText);
     EXPECT_EQ(p.Text, c.text);
   }
+}
+
+// A number that names no character (zero, a surrogate half, past U+10FFFF)
+// shows as U+FFFD, as a browser shows it, in text and in values; every
+// other number, the noncharacters among them, is its character.
+TEST(HtmlTokenizer, NumbersThatNameNoCharacterAreTheReplacementCharacter) {
+  const QByteArray fffd("\xEF\xBF\xBD");
+  struct Case {
+    const char* reference;
+    QByteArray utf8;
+  } cases[] = {
+      {"&#0;", fffd},
+      {"&#x0;", fffd},
+      {"&#X00000;", fffd},
+      {"&#0", fffd},
+      {"&#xD800;", fffd},
+      {"&#57343;", fffd},
+      {"&#xDBFF;", fffd},
+      {"&#x110000;", fffd},
+      {"&#1114112;", fffd},
+      {"&#xFFFFFFFFFFFF;", fffd},
+      {"&#99999999999999999999;", fffd},
+      // The last character, the ones around the surrogates and noncharacters stay.
+      {"&#x10FFFF;", QByteArray("\xF4\x8F\xBF\xBF")},
+      {"&#xD7FF;", QByteArray("\xED\x9F\xBF")},
+      {"&#xE000;", QByteArray("\xEE\x80\x80")},
+      {"&#xFFFE;", QByteArray("\xEF\xBF\xBE")},
+      {"&#1;", QByteArray("\x01")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reference);
+    const QByteArray text = QByteArray("a") + c.reference + " b";
+    THtmlParser p(text);
+    p.Encoding = rvhtmleUTF8;
+    p.Next();
+    EXPECT_EQ(p.Text, "a" + c.utf8 + " b");
+    THtmlParser tag("<a v=\"" + text + "\">");
+    tag.Encoding = rvhtmleUTF8;
+    tag.Next();
+    EXPECT_EQ(tag.Attr("v"), "a" + c.utf8 + " b");
+    // The reference alone, as the importer's readers decode one.
+    QByteArray name = QByteArray(c.reference).mid(1);
+    if (name.endsWith(';')) name.chop(1);
+    EXPECT_EQ(p.DecodeReference(name), c.utf8);
+  }
+  // In 8-bit text U+FFFD is what the code page makes of a character it lacks.
+  THtmlParser ansi("x&#0;y&#xD800;z");
+  ansi.CodePage = 1252;
+  ansi.Next();
+  EXPECT_EQ(ansi.Text, "x?y?z");
+  // A NUL byte written as such still shows nothing in text.
+  THtmlParser raw(QByteArray("x\0y&#0;", 7));
+  raw.Encoding = rvhtmleUTF8;
+  raw.Next();
+  EXPECT_EQ(raw.Text, "xy" + fffd);
 }
 
 // Attribute values are read as HTML reads them: references decoded once,
@@ -197,7 +252,7 @@ TEST(HtmlTokenizer, AttributeValuesAreDecodedOnce) {
       {"<a v=\"?x&copy;y&copy\">", rvhtmleUTF8, "?x\xC2\xA9y\xC2\xA9"},
       {"<a v=\"& &; &# &#x; &unknown; a&b\">", rvhtmleUTF8, "& &; &# &#x; &unknown; a&b"},
       {"<a v=\"&quot;q&quot; &lt;&gt; &#38;&#x26; &#150;\">", rvhtmleUTF8, "\"q\" <> && \xE2\x80\x93"},
-      {"<a v=\"a&nbsp;b&#0;c\">", rvhtmleUTF8, "a\xC2\xA0" "bc"},
+      {"<a v=\"a&nbsp;b&#0;c\">", rvhtmleUTF8, "a\xC2\xA0" "b\xEF\xBF\xBD" "c"},
       {"<a v=\"&eacute;&#233;&euro;&#1071;&nbsp;\">", rvhtmleANSI, "\xE9\xE9\x80?\xA0"},
   };
   for (const Case& c : cases) {
