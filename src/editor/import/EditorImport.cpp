@@ -98,8 +98,9 @@ QString byteSize(qint64 bytes) {
 // coming, and what came is kept, once the rest of the import needs the time
 // left for the text of what came; late receives the bytes kept then.
 QByteArray pageSource(const QString& address, ImportDownloader& downloads, QString* url, bool* cut,
-                      QDeadlineTimer end, qint64 limitMs, qint64* late) {
+                      QDeadlineTimer end, qint64 limitMs, qint64* late, bool* silent) {
   *cut = false;
+  *silent = false;
   const QUrl u = !address.contains(QLatin1String("://")) && QFileInfo(address).isAbsolute()
                      ? QUrl::fromLocalFile(address)
                      : QUrl(address, QUrl::TolerantMode);
@@ -120,7 +121,7 @@ QByteArray pageSource(const QString& address, ImportDownloader& downloads, QStri
     bool stopped = false, overSize = false;
     bytes = downloads.Read(
         u.toString(), [&](qint64 received) { return end.remainingTime() < textShareMs(limitMs, received); },
-        &stopped, &overSize);
+        &stopped, &overSize, silent);
     if (stopped) *late = bytes.size();
     if (overSize) *cut = true;
   } catch (const std::exception&) {
@@ -406,6 +407,9 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     THtmlDocument doc;
     bool unanswered = loaded == HtmlPageReader::LoadResult::Broken || tooLarge;
     bool opened = false;
+    // The page's own answer never came: the browser was stopped before its
+    // server sent anything, and a second asking heard nothing either.
+    bool serverSilent = false;
     if (!tooLarge &&
         (loaded == HtmlPageReader::LoadResult::Loaded || loaded == HtmlPageReader::LoadResult::Stopped)) {
       QByteArray snapshot = parser->snapshot(&unanswered, walkEnd);
@@ -414,7 +418,10 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       opened = ParseHtmlSnapshot(std::move(snapshot), doc) && !progress.Cancelled();
       // What the browser read by the program's addresses is taken by path.
       ImportAddressesToFiles(doc);
-      opened = opened && !QUrl(doc.url).scheme().isEmpty() && QUrl(doc.url).scheme() != QLatin1String("about");
+      const bool shown = !QUrl(doc.url).scheme().isEmpty() && QUrl(doc.url).scheme() != QLatin1String("about");
+      // A browser stopped on a page it never began to show had no answer.
+      serverSilent = !unanswered && opened && !shown && loaded == HtmlPageReader::LoadResult::Stopped;
+      opened = opened && shown;
     }
     // The files of the page, the page's own text included when the browser
     // cannot show it, share the time the import gives its files.
@@ -462,7 +469,9 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       QString url;
       bool sourceCut = false;
       qint64 lateAt = -1;
-      QByteArray source = pageSource(address, downloads, &url, &sourceCut, end, limitMs, &lateAt);
+      bool sourceSilent = false;
+      QByteArray source = pageSource(address, downloads, &url, &sourceCut, end, limitMs, &lateAt, &sourceSilent);
+      serverSilent = sourceSilent && source.isEmpty() && loaded != HtmlPageReader::LoadResult::Loaded;
       // A source that came whole but larger than the time left for its text
       // is read as far as the time goes, up to the end of a line or tag (one
       // stopped as it came already fits, within the last steps' time).
@@ -501,12 +510,13 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       }
       if (!opened && !progress.Cancelled() && tooLarge)
         notes << QStringLiteral("%1 was not imported: %2.").arg(address.left(300), parser->refusedPage());
-      else if (!opened && !progress.Cancelled() && (!downloads.OutOfTime().isEmpty() || lateAt >= 0))
+      // A server that sent nothing is named below: the browser was not the trouble.
+      else if (!opened && !progress.Cancelled() && !serverSilent && (!downloads.OutOfTime().isEmpty() || lateAt >= 0))
         notes << QStringLiteral("%1, and the page's text could not be read before %2: nothing was imported.")
                      .arg(browserTrouble, downloads.OutOfTime().isEmpty()
                                               ? QStringLiteral("the import's %1 seconds were up").arg(importSeconds)
                                               : downloads.OutOfTime());
-      else if (!opened && !progress.Cancelled())
+      else if (!opened && !progress.Cancelled() && !serverSilent)
         notes << QStringLiteral("%1, and no text could be read from %2: nothing was imported.")
                      .arg(browserTrouble, address.left(300));
     }
@@ -516,7 +526,11 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       waitUntil([] { return false; }, g_failurePauseMs);
       // Stopped before the browser had read any of it: the time, not the
       // address, was the trouble.
-      if (!unanswered && loaded == HtmlPageReader::LoadResult::Stopped)
+      if (serverSilent)
+        notes << QStringLiteral("%1 did not load within %2 seconds: its server never answered, and nothing was "
+                                "imported.")
+                     .arg(address.left(300), loadSeconds);
+      else if (!unanswered && loaded == HtmlPageReader::LoadResult::Stopped)
         notes << QStringLiteral("%1 did not load within %2 seconds: nothing was imported.")
                      .arg(address.left(300), loadSeconds);
       else if (!unanswered)

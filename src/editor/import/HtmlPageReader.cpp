@@ -1696,17 +1696,18 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
 }
 
 QByteArray ImportDownloader::Read(const QString& address, const std::function<bool(qint64)>& stopAt, bool* stopped,
-                                  bool* overSize) {
+                                  bool* overSize, bool* silent) {
   QByteArray out;
   if (stopped) *stopped = false;
   if (overSize) *overSize = false;
-  if (!fetch(address, out, stopAt, stopped, overSize)) out.clear();
+  if (!fetch(address, out, stopAt, stopped, overSize, silent)) out.clear();
   return out;
 }
 
 bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std::function<bool(qint64)>& stopAt,
-                             bool* stopped, bool* overSize) {
+                             bool* stopped, bool* overSize, bool* silent) {
   if (overSize) *overSize = false;
+  if (silent) *silent = false;
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid() || !webScheme(url.scheme().toLower())) return false;
   if (cancelled_ && cancelled_()) return false;
@@ -1747,7 +1748,10 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
     cutShort = *overSize = true;
     return true;
   };
+  // Whether the server sent anything at all.
+  bool heard = false, timedOut = false;
   QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    heard = true;
     const QByteArray chunk = reply->readAll();
     if (overSize && out.size() + chunk.size() > MaxFileBytes) {
       if (!keepFirst(chunk)) {
@@ -1766,6 +1770,7 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
     out += chunk;
   });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) heard = true;
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (announced > MaxFileBytes && !overSize) {
       failed = true;
@@ -1787,7 +1792,7 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
       reply->abort();
     } else if (started.elapsed() > limit) {
       // However steadily it comes in, a file has its time.
-      failed = true;
+      failed = timedOut = true;
       why = byImport ? QStringLiteral("not loaded: ") + OutOfTime()
                      : QStringLiteral("not loaded within %1").arg(seconds(int(limit)));
       reply->abort();
@@ -1811,6 +1816,13 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
     }
   }
   const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (httpStatus != 0) heard = true;
+  // Given up on for its time with nothing heard (a refused connection or an
+  // unknown name is no silence).
+  if (silent)
+    *silent = !heard && !(cancelled_ && cancelled_()) &&
+              (timedOut || reply->error() == QNetworkReply::TimeoutError ||
+               reply->error() == QNetworkReply::OperationCanceledError);
   const bool whole = reply->error() == QNetworkReply::NoError ||
                      (cutShort && reply->error() == QNetworkReply::OperationCanceledError);
   bool ok = !failed && whole && httpStatus >= 200 && httpStatus < 300 && webScheme(reply->url().scheme().toLower());

@@ -188,9 +188,11 @@ class ImportDownloader : public THtmlImportServices {
   // the bytes received so far, that the rest must do without them; stopped
   // then tells so and what came is kept. An answer larger than MaxFileBytes
   // is kept to its first MaxFileBytes, and overSize tells so. Empty when
-  // nothing could be had (the reason is listed as for Download).
+  // nothing could be had (the reason is listed as for Download). silent
+  // tells that the request went out and the server sent nothing at all (no
+  // headers, no bytes) before it was given up on.
   QByteArray Read(const QString& url, const std::function<bool(qint64 received)>& stopAt, bool* stopped,
-                  bool* overSize = nullptr);
+                  bool* overSize = nullptr, bool* silent = nullptr);
   QString OutOfTime() override;
   bool Cancelled() override { return cancelled_ && cancelled_(); }
   QString FlashPreview(const QString& movie, int width, int height) override;
@@ -215,7 +217,7 @@ class ImportDownloader : public THtmlImportServices {
   // A download into out; stopAt, stopped and overSize as for Read (without
   // overSize a larger file is refused whole).
   bool fetch(const QString& address, QByteArray& out, const std::function<bool(qint64)>& stopAt, bool* stopped,
-             bool* overSize = nullptr);
+             bool* overSize = nullptr, bool* silent = nullptr);
 
   QNetworkAccessManager* manager_ = nullptr;
   QElapsedTimer clock_;

@@ -636,24 +636,27 @@ TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
   }
 
   // A server that never answers: stopped at the limit, nothing to take, and
-  // the time is named as the trouble (whether or not the browser still
-  // answers for its empty page).
+  // the address and its server's silence are named as the trouble, whether
+  // the browser answers for its empty page or is too slow to (its text is
+  // then asked for again, and the server stays silent).
   server.hold("/silent.html");
-  HtmlPageReader::SetLoadTimeout(2000);
-  f.boxes->boxes.clear();
-  const int pages = CurrentSite->GetPageCount();
-  QElapsedTimer clock;
-  clock.start();
-  f.editor->ImportHtmlPage(server.url("/silent.html"));
-  EXPECT_LT(clock.elapsed(), 15000);
-  EXPECT_EQ(CurrentSite->GetPageCount(), pages);
-  const QString silent = f.lastMessage();
-  // A loaded machine's browser may not answer for its empty page in time:
-  // the text read from the source then ran out of the same time.
-  EXPECT_TRUE((silent.contains(server.url("/silent.html")) && silent.contains(withinSeconds(2000)) &&
-               silent.endsWith("nothing was imported.")) ||
-              (silent.contains("could not be read before the import's") && silent.endsWith("nothing was imported.")))
-      << silent.toStdString();
+  for (const int walkPauseMs : {0, 20000}) {
+    SCOPED_TRACE(walkPauseMs);
+    HtmlPageReader::SetLoadTimeout(2000);
+    HtmlPageReader::SetWalkPauseForTest(walkPauseMs);
+    f.boxes->boxes.clear();
+    const int pages = CurrentSite->GetPageCount();
+    QElapsedTimer clock;
+    clock.start();
+    f.editor->ImportHtmlPage(server.url("/silent.html"));
+    HtmlPageReader::SetWalkPauseForTest(0);
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(CurrentSite->GetPageCount(), pages);
+    EXPECT_EQ(f.lastMessage().toStdString(),
+              (server.url("/silent.html") + " did not load " + withinSeconds(2000) +
+               ": its server never answered, and nothing was imported.")
+                  .toStdString());
+  }
 
   // A page that shows nothing to take says so.
   HtmlPageReader::SetLoadTimeout(30000);
