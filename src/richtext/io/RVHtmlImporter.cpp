@@ -1,5 +1,7 @@
 #include "richtext/io/RVHtmlImporter.h"
 
+#include "richtext/io/RVHtmlCss.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -10,6 +12,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <deque>
 
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
@@ -347,7 +350,7 @@ class TRvHtmlImporter::Impl {
     int style;
   };
   QList<ParaClass> paraClasses_;
-  // Font-stack entries each open span pushed (a class and a style may each push one).
+  // Font-stack entries each open span's engine class pushed.
   QList<int> spanPushed_;
   // Text styles by their font, vertical shift and link flag; the first of
   // equal ones.
@@ -370,8 +373,24 @@ class TRvHtmlImporter::Impl {
   // a border is drawn in it (a line between two words sets them apart).
   double pendingRoom_ = 0;
   bool pendingBorder_ = false;
-  // Declarations of the page's style blocks for ".class" and "tag.class".
-  QHash<QByteArray, QByteArray> classRules_;
+  // The rules of the page's style sheets, and the elements open where the
+  // reading is, to match them against.
+  THtmlCssRules css_;
+  struct OpenElement {
+    THtmlCssRules::Element element;
+    // The declarations that won for it (its style attribute among them).
+    QByteArray declarations;
+    // Fonts its declarations pushed, and in which table frame.
+    int fontPushes = 0;
+    size_t frames = 0;
+  };
+  std::deque<OpenElement> elements_;
+  QList<const THtmlCssRules::Element*> path_;
+  // The declarations of the element whose start tag is being read.
+  QByteArray decl_;
+  static constexpr int kMaxOpenElements = 1024;
+  // How far down the open elements an end tag looks for its start.
+  static constexpr int kEndTagReach = 64;
 
   static QByteArray styleKey(const QString& name, int size, TColor color, TFontStyles style, int vshift,
                              bool jump) {
@@ -541,12 +560,21 @@ class TRvHtmlImporter::Impl {
   static constexpr int kMaxIndent = 2000;
   // The pixels a block's own style indents it by ("margin-left:20px").
   int ownIndent() const {
-    QByteArray v = CssValue(p_->Attr("style"), "margin-left").trimmed().toLower();
+    QByteArray v = CssValue(decl_, "margin-left").trimmed().toLower();
     if (!v.endsWith("px")) return 0;
     v.chop(2);
     bool ok = false;
     const double px = v.trimmed().toDouble(&ok);
     return ok && px > 0 ? static_cast<int>(std::min<double>(px + 0.5, kMaxIndent)) : 0;
+  }
+  // The alignment of a block's text: its style's, else its "align".
+  TRVAlignment blockAlign(TRVAlignment def) const {
+    const QByteArray a = CssValue(decl_, "text-align").trimmed().toLower();
+    if (a == "left" || a == "start") return rvaLeft;
+    if (a == "right" || a == "end") return rvaRight;
+    if (a == "center" || a == "-webkit-center") return rvaCenter;
+    if (a == "justify") return rvaJustify;
+    return readAlign(def);
   }
   TRVAlignment readAlign(TRVAlignment def) const {
     const QByteArray a = p_->Attr("align");
@@ -950,65 +978,6 @@ class TRvHtmlImporter::Impl {
     *border = line > 0;
     return cssPixels(margin, fontPx) + std::max(0.0, cssPixels(padding, fontPx)) + line;
   }
-  // The rules of a style block for one class ("a.el", ".mlabel"); rules of
-  // other selectors say nothing the import reads for this.
-  void readClassRules(QByteArray css) {
-    for (qsizetype c = css.indexOf("/*"); c >= 0; c = css.indexOf("/*", c)) {
-      const qsizetype e = css.indexOf("*/", c + 2);
-      css.replace(c, (e < 0 ? css.size() : e + 2) - c, " ");
-    }
-    static const QRegularExpression simple(QStringLiteral("^([a-z0-9]*)\\.([-_a-zA-Z0-9]+)$"));
-    qsizetype pos = 0;
-    const qsizetype n = css.size();
-    while (pos < n) {
-      const qsizetype open = css.indexOf('{', pos);
-      if (open < 0) break;
-      const QByteArray selectors = css.mid(pos, open - pos).trimmed();
-      if (selectors.startsWith('@')) {
-        // An at-rule's block, nested rules and all.
-        const qsizetype semi = css.indexOf(';', pos);
-        if (semi >= 0 && semi < open) {
-          pos = semi + 1;
-          continue;
-        }
-        int depth = 0;
-        qsizetype i = open;
-        for (; i < n; ++i) {
-          if (css[i] == '{') ++depth;
-          else if (css[i] == '}' && --depth == 0) break;
-        }
-        pos = i + 1;
-        continue;
-      }
-      qsizetype close = css.indexOf('}', open);
-      if (close < 0) close = n;
-      const QByteArray rule = css.mid(open + 1, close - open - 1);
-      pos = close + 1;
-      for (const QByteArray& sel : selectors.split(',')) {
-        const QRegularExpressionMatch m = simple.match(QString::fromLatin1(sel.trimmed()));
-        if (!m.hasMatch() || classRules_.size() >= 10000) continue;
-        const QByteArray key = m.captured(1).toLower().toLatin1() + '.' + m.captured(2).toLatin1();
-        // A later rule wins: its declarations are read first.
-        QByteArray& held = classRules_[key];
-        if (held.size() < 65536) held = rule + ';' + held;
-      }
-    }
-  }
-  // The declarations that lay out the element at hand: its style attribute,
-  // then the rules for its classes.
-  QByteArray boxDeclarations(const QByteArray& name) const {
-    QByteArray css = p_->Attr("style");
-    if (classRules_.isEmpty()) return css;
-    const QByteArray cls = p_->Attr("class");
-    if (cls.isEmpty()) return css;
-    for (const QByteArray& c : cls.simplified().split(' ')) {
-      const auto own = classRules_.constFind(name + '.' + c);
-      if (own != classRules_.constEnd()) css += ';' + *own;
-      const auto any = classRules_.constFind('.' + c);
-      if (any != classRules_.constEnd()) css += ';' + *any;
-    }
-    return css;
-  }
   // Elements the import reads as blocks already, and those without an end.
   static bool readAsBlockOrEmpty(const QByteArray& name) {
     static const QList<QByteArray> names = {
@@ -1038,7 +1007,7 @@ class TRvHtmlImporter::Impl {
       return;
     }
     if (name.isEmpty() || name.startsWith('!') || name.startsWith('?') || readAsBlockOrEmpty(name)) return;
-    const QByteArray css = boxDeclarations(name);
+    const QByteArray& css = decl_;
     if (css.isEmpty()) return;
     const double fontPx = font_.size * 96.0 / 72;
     const QByteArray display = CssValue(css, "display").trimmed().toLower();
@@ -1232,6 +1201,119 @@ class TRvHtmlImporter::Impl {
     }
   }
 
+  // ---- open elements and their style
+  // Elements that hold no content of their own or whose contents the
+  // reading takes whole: never open.
+  static bool neverOpen(const QByteArray& name) {
+    static const QList<QByteArray> names = {"area",  "base",   "br",       "col",    "embed",   "hr",     "img",
+                                            "input", "link",   "meta",     "param",  "source",  "track",  "wbr",
+                                            "frame", "keygen", "basefont", "isindex", "title",  "textarea",
+                                            "xmp",   "style",  "script",   "noembed", "iframe", "noframes",
+                                            "plaintext"};
+    return names.contains(name);
+  }
+  // Starts of these end an open paragraph, as a browser ends it.
+  static bool endsParagraph(const QByteArray& name) {
+    static const QList<QByteArray> names = {
+        "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",  "div",    "dl",
+        "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header",
+        "hgroup", "hr", "main", "menu", "nav", "ol", "p", "pre", "section", "table", "ul", "li", "dd", "dt",
+        "summary", "listing"};
+    return names.contains(name);
+  }
+  void dropElement() {
+    OpenElement& e = elements_.back();
+    // Its fonts are given back where they were taken; in a frame closed
+    // since, they went with it.
+    if (e.fontPushes > 0 && e.frames == frames_.size()) {
+      for (int i = 0; i < e.fontPushes && !c_.fontStack.isEmpty(); ++i) restoreFont();
+    }
+    elements_.pop_back();
+    path_.removeLast();
+  }
+  // The innermost open element named in names, looking down to one named in
+  // stops: its index, or -1.
+  qsizetype findOpen(std::initializer_list<const char*> names, std::initializer_list<const char*> stops) const {
+    const qsizetype bottom = std::max<qsizetype>(0, qsizetype(elements_.size()) - kEndTagReach);
+    for (qsizetype i = qsizetype(elements_.size()) - 1; i >= bottom; --i) {
+      const QByteArray& tag = elements_[i].element.tag;
+      for (const char* n : names)
+        if (tag == n) return i;
+      for (const char* n : stops)
+        if (tag == n) return -1;
+    }
+    return -1;
+  }
+  void closeDownTo(qsizetype index) {
+    while (index >= 0 && qsizetype(elements_.size()) > index) dropElement();
+  }
+  // An end tag ends its element and those opened inside it, never past the
+  // cell or table it stands in unless it ends that.
+  void endElement(const QByteArray& name) {
+    if (name == "table") closeDownTo(findOpen({"table"}, {"html"}));
+    else if (name == "td" || name == "th") closeDownTo(findOpen({name.constData()}, {"tr", "table"}));
+    else if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot" || name == "caption")
+      closeDownTo(findOpen({name.constData()}, {"table"}));
+    else if (name == "li") closeDownTo(findOpen({"li"}, {"ul", "ol", "td", "th", "table", "caption"}));
+    else closeDownTo(findOpen({name.constData()}, {"td", "th", "table", "caption"}));
+  }
+  // A start tag first ends what it ends in a browser (a paragraph, the
+  // list item, cell or row before), then opens its element and finds the
+  // declarations that win for it.
+  void startElement(const QByteArray& name) {
+    decl_.clear();
+    if (name.isEmpty() || name.startsWith('!') || name.startsWith('?')) return;
+    static const std::initializer_list<const char*> buttonScope = {"td", "th", "table", "caption", "html",
+                                                                   "button", "object", "marquee", "applet"};
+    if (endsParagraph(name)) closeDownTo(findOpen({"p"}, buttonScope));
+    if (name == "li") closeDownTo(findOpen({"li"}, {"ul", "ol", "td", "th", "table", "caption"}));
+    else if (name == "dt" || name == "dd") closeDownTo(findOpen({"dt", "dd"}, {"dl", "td", "th", "table"}));
+    else if (name == "option") closeDownTo(findOpen({"option"}, {"select", "td", "th", "table"}));
+    else if (name == "td" || name == "th") closeDownTo(findOpen({"td", "th", "caption"}, {"tr", "table"}));
+    else if (name == "tr") closeDownTo(findOpen({"tr", "caption"}, {"table"}));
+    else if (name == "tbody" || name == "thead" || name == "tfoot")
+      closeDownTo(findOpen({"tbody", "thead", "tfoot", "caption"}, {"table"}));
+    THtmlCssRules::Element e;
+    e.tag = name;
+    const bool open = !neverOpen(name) && elements_.size() < size_t(kMaxOpenElements);
+    if (!open && css_.IsEmpty()) {
+      decl_ = p_->Attr("style");
+      if (!decl_.isEmpty()) decl_ = css_.Cascade({}, decl_);
+      return;
+    }
+    e.id = p_->Attr("id").trimmed();
+    const QByteArray cls = p_->Attr("class").simplified();
+    if (!cls.isEmpty()) e.classes = cls.split(' ');
+    if (open) {
+      elements_.push_back({std::move(e), QByteArray(), 0, 0});
+      path_.append(&elements_.back().element);
+      decl_ = css_.Cascade(path_, p_->Attr("style"));
+      elements_.back().declarations = decl_;
+    } else {
+      QList<const THtmlCssRules::Element*> path = path_;
+      path.append(&e);
+      decl_ = css_.Cascade(path, p_->Attr("style"));
+    }
+  }
+  // After the tag's own handling: the font its declarations give, pushed
+  // for the element to give back at its end. A cell starts from the base
+  // font, so the declarations of the elements around it count again there.
+  void applyElementFont(const QByteArray& name) {
+    if (elements_.empty() || elements_.back().element.tag != name) return;
+    OpenElement& e = elements_.back();
+    const bool cell = name == "td" || name == "th" || name == "caption";
+    bool changed = false;
+    if (cell && !frames_.empty()) {
+      for (size_t i = 0; i + 1 < elements_.size(); ++i)
+        if (!elements_[i].declarations.isEmpty()) changed = applyInlineFont(elements_[i].declarations) || changed;
+    }
+    if (!e.declarations.isEmpty()) changed = applyInlineFont(e.declarations) || changed;
+    if (!changed) return;
+    fontChanged(true);
+    e.fontPushes = 1;
+    e.frames = frames_.size();
+  }
+
   // ---- tags
   // The contents of a script, style, title... element, which hold no
   // markup: up to its first end tag, whatever quotes or tags stand before
@@ -1242,6 +1324,7 @@ class TRvHtmlImporter::Impl {
     return raw;
   }
   void tag();
+  void tagEffect(const QByteArray& name);
 
   // ---- tables
   enum { kTableFrame = 1, kRowFrame = 2, kCellFrame = 3, kCaptionFrame = 4 };
@@ -1418,7 +1501,7 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     TCustomRVData* outer = frames_.back().doc;
     TRVTableItemInfoH* captioned = frames_.back().waiting.get();
     table_ = captioned;
-    openFrame(kCaptionFrame, readAlign(rvaCenter));
+    openFrame(kCaptionFrame, blockAlign(rvaCenter));
     doc_ = outer;
     // Text inside the caption is not a cell's, whatever the document below.
     table_ = nullptr;
@@ -1509,7 +1592,7 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
       }
       table_->CurCol = -1;
     }
-    openFrame(kRowFrame, readAlign(rvaLeft));
+    openFrame(kRowFrame, blockAlign(rvaLeft));
     frames_.back().dropped = dropped;
     frames_.back().valign = valignOf(frames_.back().valign);
     if (p_->HasAttr("bgcolor")) frames_.back().color = ReadColor(p_->Attr("bgcolor"));
@@ -1545,7 +1628,7 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
       cell = table_->GetCell(table_->CurRow, table_->CurCol);
     }
     cell->Clear();
-    const TRVAlignment align = readAlign(c_.alignStack.last());
+    const TRVAlignment align = blockAlign(c_.alignStack.last());
     openFrame(kCellFrame, align);
     doc_ = cell;
     frames_.back().cell = cell;
@@ -1609,7 +1692,19 @@ void TRvHtmlImporter::Impl::tag() {
     return;
   }
   flush();
+  if (name.startsWith('/')) {
+    decl_.clear();
+    endElement(name.mid(1));
+  } else {
+    startElement(name);
+  }
   boxTag(name);
+  tagEffect(name);
+  if (!name.startsWith('/')) applyElementFont(name);
+}
+
+void TRvHtmlImporter::Impl::tagEffect(const QByteArray& name) {
+  const auto is = [&](const char* n) { return name == n; };
   if (is("title")) {
     o_.Title += textOf(p_->DecodeText(rawContents(name)).trimmed());
     p_->PrevSpace = true;
@@ -1643,7 +1738,7 @@ void TRvHtmlImporter::Impl::tag() {
     QByteArray css = rawContents(name);
     css.replace("<!--", " ").replace("-->", " ");
     readStyleBlock(css.simplified());
-    readClassRules(css);
+    css_.AddSheet(css);
   } else if (is("p")) {
     p_->PrevSpace = true;
     const QByteArray cls = p_->Attr("class");
@@ -1659,7 +1754,7 @@ void TRvHtmlImporter::Impl::tag() {
         pushPara(a, pc.style);
       }
     } else {
-      pushPara(readAlign(c_.alignStack.last()));
+      pushPara(blockAlign(c_.alignStack.last()), -1, ownIndent());
     }
     endBlock();
   } else if (is("/p")) {
@@ -1667,10 +1762,10 @@ void TRvHtmlImporter::Impl::tag() {
     endBlock();
   } else if (is("div")) {
     // Inside a list a division only starts a new line of the item.
-    if (c_.lists.isEmpty()) pushPara(readAlign(c_.alignStack.last()), -1, ownIndent());
+    if (c_.lists.isEmpty()) pushPara(blockAlign(c_.alignStack.last()), -1, ownIndent());
     endBlock();
   } else if (is("center")) {
-    pushPara(rvaCenter);
+    pushPara(blockAlign(rvaCenter), -1, ownIndent());
     endBlock();
   } else if (is("/div") || is("/center")) {
     if (c_.lists.isEmpty()) popPara();
@@ -1682,6 +1777,8 @@ void TRvHtmlImporter::Impl::tag() {
   } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
     popPara();
     endBlock();
+    // A heading its style aligns stands so.
+    if (!CssValue(decl_, "text-align").isEmpty()) pushPara(blockAlign(c_.alignStack.last()));
     // Every heading is bold text of HTML size 2.
     font_.style = fsBold;
     font_.size = HtmlSizeToPoints(2);
@@ -1763,7 +1860,6 @@ void TRvHtmlImporter::Impl::tag() {
       font_.size = HtmlSizeToPoints(html);
     }
     if (p_->HasAttr("color")) font_.color = ReadColor(p_->Attr("color"));
-    applyInlineFont(p_->Attr("style"));
     fontChanged(true);
   } else if (is("/font")) {
     restoreFont();
@@ -1781,10 +1877,6 @@ void TRvHtmlImporter::Impl::tag() {
         curStyle_ = s;
         pushed = 1;
       }
-    }
-    if (applyInlineFont(p_->Attr("style"))) {
-      fontChanged(true);
-      ++pushed;
     }
     spanPushed_.append(pushed);
   } else if (is("/span")) {

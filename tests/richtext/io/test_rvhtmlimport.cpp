@@ -1147,3 +1147,89 @@ TEST(HtmlImportTables, ALongTableGoesOnInFurtherTablesAndWhatIsLeftOutIsCounted)
   ASSERT_TRUE(ImportTextBoxHtml(doc, QString::fromUtf8(rows(3400, 3)), TextBoxLinkCodec(), 0, false, &leftOut));
   EXPECT_EQ(leftOut.toStdString(), "");
 }
+
+// The rules of a page's style blocks format its text as a browser applies
+// them: type, class and id selectors alone or together, descendants of
+// those and groups; the later rule, the more specific selector, the style
+// attribute and !important win as in a browser. What the import cannot
+// match (children, siblings, attributes, pseudo-classes, at-rules) applies
+// nowhere.
+TEST(HtmlImportStyleRules, ClassRulesFormatTextAsABrowserDoes) {
+  struct Case {
+    const char* name;
+    const char* html;
+    const char* dump;
+  } cases[] = {
+      {"class", "<style>.b{font-weight:bold}</style><span class=b>x</span>y",
+       "left|\"x\"{Arial 10 b}\"y\"{Arial 10}"},
+      {"type", "<style>em { color: red }</style>a<em>b</em>c",
+       "left|\"a\"{Arial 10}\"b\"{Arial 10 i #0000ff}\"c\"{Arial 10}"},
+      {"type and class", "<style>p.note{font-size:14pt;font-style:italic}</style><p class=note>n</p><p>m</p>",
+       "left|\"n\"{Arial 14 i}\nleft|\"m\"{Arial 10}"},
+      {"id", "<style>#t{font-family:Verdana, sans-serif}</style><div id=t>v</div><div id=u>w</div>",
+       "left|\"v\"{Verdana 10}\nleft|\"w\"{Arial 10}"},
+      {"descendant", "<style>div.box em{color:#00ff00}</style><div class=box><p><em>g</em></p></div><em>h</em>",
+       "left|\"g\"{Arial 10 i #00ff00}\nleft|\"h\"{Arial 10 i}"},
+      {"group", "<style>h1, .big{font-size:24px}</style><h1>H</h1><span class=\"x big\">B</span>",
+       "left|\"H\"{Arial 18 b}\nleft|\"B\"{Arial 18}"},
+      {"specificity", "<style>#x{color:red} .c{color:blue} span{color:lime}</style>"
+                      "<span id=x class=c>r</span><span class=c>b</span><span>l</span>",
+       "left|\"r\"{Arial 10 #0000ff}\"b\"{Arial 10 #ff0000}\"l\"{Arial 10 #00ff00}"},
+      {"later wins", "<style>.a{color:red}</style><style>.a{color:blue}</style><span class=a>b</span>",
+       "left|\"b\"{Arial 10 #ff0000}"},
+      {"style attribute last", "<style>.c{color:red;font-weight:bold}</style><span class=c style=\"color:blue\">b</span>",
+       "left|\"b\"{Arial 10 b #ff0000}"},
+      {"important", "<style>.c{color:red !important}</style><span class=c style=\"color:blue\">r</span>",
+       "left|\"r\"{Arial 10 #0000ff}"},
+      {"unknown selectors", "<style>span > b{color:red} b:hover{color:red} b[title]{color:red} i + b{color:red}"
+                            " b::first-line{color:red} b\\:x{color:red} .1a{color:red}</style>"
+                            "<span><b title=t>x</b></span>",
+       "left|\"x\"{Arial 10 b}"},
+      {"at-rules", "<style>@import \"x.css\"; @media print { .c { color: red } } .c{color:blue}</style>"
+                   "<span class=c>b</span>",
+       "left|\"b\"{Arial 10 #ff0000}"},
+      {"classes are case-sensitive", "<style>.B{font-weight:bold}</style><span class=b>x</span>",
+       "left|\"x\"{Arial 10}"},
+      {"relative size", "<style>.s{font-size:150%} .s .s{font-size:2em}</style>"
+                        "<span class=s>a<span class=s>b</span></span>c",
+       "left|\"a\"{Arial 15}\"b\"{Arial 30}\"c\"{Arial 10}"},
+      {"font shorthand", "<style>.f{font: italic bold 12pt/1.5 \"Courier New\", monospace}</style><span class=f>x</span>",
+       "left|\"x\"{Courier New 12 b i}"},
+      {"alignment", "<style>.c{text-align:center}</style><p class=c>x</p><p>y</p><div class=c>z</div>",
+       "center|\"x\"{Arial 10}\nleft|\"y\"{Arial 10}\ncenter|\"z\"{Arial 10}"},
+      {"alignment over align", "<style>p{text-align:right}</style><p align=center>x</p>", "right|\"x\"{Arial 10}"},
+      {"heading aligned", "<style>h2.t{text-align:center;color:red}</style><h2 class=t>T</h2>x",
+       "center|\"T\"{Arial 10 b #0000ff}\nleft|\"x\"{Arial 10}"},
+      {"margin", "<style>.ind{margin:0 0 0 20px}</style><div class=ind>a</div>b",
+       "left+20|\"a\"{Arial 10}\nleft|\"b\"{Arial 10}"},
+      {"paragraph ends", "<style>p.big{font-size:18pt}</style><p class=big>a<p>b<div>c</div>",
+       "left|\"a\"{Arial 18}\nleft|\"b\"{Arial 10}\nleft|\"c\"{Arial 10}"},
+      {"list items end", "<style>li.b{font-weight:bold}</style><ul><li class=b>a<li>b</ul>",
+       "left|<0.0#1>\"a\"{Arial 10 b}\nleft|<0.0#2>\"b\"{Arial 10}"},
+      {"link", "<style>a.el{color:#4665A2;font-weight:bold}</style><a class=el href=x.html>e</a>f",
+       "left|\"e\"{Arial 10 b u #a26546 link}->x.html\"f\"{Arial 10}"},
+      {"end tag ends what it holds", "<style>.r{color:red}</style><div><span class=r>a</div>b",
+       "left|\"a\"{Arial 10 #0000ff}\nleft|\"b\"{Arial 10}"},
+      {"engine classes", "<style>.rvts1{color:red}</style><span class=rvts1>x</span>", "left|\"x\"{Arial 10}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(importDump(c.html).toStdString(), std::string(c.dump));
+  }
+}
+
+// A cell starts from the base font, then takes what the rules give the
+// elements around it and itself, as a browser passes styles down.
+TEST(HtmlImportStyleRules, CellsTakeTheRulesOfTheirTableAndTheirOwn) {
+  Imported im;
+  im.load("<style>table.t{color:red} td.b{font-weight:bold} .big td{font-size:14pt}</style>"
+          "<div class=big><table class=t><tr><td class=b>x<td>y</table></div>z");
+  ASSERT_GE(im.doc.ItemCount(), 2);
+  auto* t = dynamic_cast<TRVTableItemInfo*>(im.doc.GetItem(0));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->ColCount(), 2);
+  const auto cellFont = [&](int col) { return im.font(t->GetCell(0, col)->GetItem(0)->StyleNo).toStdString(); };
+  EXPECT_EQ(cellFont(0), "Arial 14 b #0000ff");
+  EXPECT_EQ(cellFont(1), "Arial 14 #0000ff");
+  EXPECT_EQ(im.font(im.doc.GetItem(im.doc.ItemCount() - 1)->StyleNo).toStdString(), "Arial 10");
+}
