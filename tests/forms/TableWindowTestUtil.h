@@ -63,6 +63,17 @@ inline QString texts(const TRVTableItemInfo& t) {
   return rows.join('/');
 }
 
+// One key press and release (carrying text, where given), sent where the
+// focus is.
+inline void sendKey(int key, Qt::KeyboardModifiers mods, const QString& text = QString()) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr);
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QApplication::sendEvent(target, &release);
+}
+
 // Key presses carrying text, sent where the focus is.
 inline void typeKeys(const QString& text) {
   for (const QChar ch : text) {

@@ -88,12 +88,7 @@ struct CellStylesFixture {
     }
   }
   void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QKeyEvent press(QEvent::KeyPress, k, mods);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, mods);
-    QApplication::sendEvent(target, &release);
+    sendKey(k, mods);
     settle();
   }
   // The cell's document as shown (its editor's while it is edited).

@@ -22,9 +22,7 @@
 
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
-#include "app/RegisterDialogs.h"
-#include "editor/window/EditorDialogs.h"
-#include "editor/EditorSiteFixture.h"
+#include "forms/TypedTextCheck.h"
 #include "forms/textbox/TextBoxFormat.h"
 #include "forms/textbox/TextBoxStore.h"
 #include "forms/textbox/wTableNew.h"
@@ -45,22 +43,7 @@ using namespace tavolin::test;
 
 namespace {
 
-// The editor window enables its insert commands for the dialogs it finds
-// when it is made: they are registered first.
-struct DialogsRegistered {
-  test::ScopedEditorDialogs keep;
-  DialogsRegistered() {
-    RegisterDialogs();
-    RegisterComponentHtmlWriter();
-  }
-};
-
-struct TableEditingFixture : DialogsRegistered, EditorSiteFixture {
-  TableEditingFixture() : EditorSiteFixture(QStringLiteral("demo.wss")) {}
-  ~TableEditingFixture() {
-    TfrmEditorText::DestroyInstance();
-  }
-};
+using TableEditingFixture = TextBoxWindowFixture;
 
 // What the user sees of the grid: its shape, the cells' text, which cells
 // are coloured and every cell's width.
@@ -202,11 +185,7 @@ TEST(TableEditing, InsertEditUndoRedoOkExportAndReopen) {
   TableEditingFixture f;
   ASSERT_TRUE(f.editor->action("actInsertTable")->isEnabled());
   const int before = f.page()->GetComponentCount();
-  test::answerNextDialog<TfrmTableNew>([](TfrmTableNew* d) {
-    d->SpinEdit_Rows->setValue(3);
-    d->SpinEdit_Cols->setValue(3);
-    d->accept();
-  });
+  answerNewTable(3, 3);
   std::vector<Grid> steps;
   bool opened = false;
   test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {

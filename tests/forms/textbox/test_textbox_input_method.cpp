@@ -7,13 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "app/RegisterDialogs.h"
-#include "editor/EditorSiteFixture.h"
-#include "editor/window/EditorDialogs.h"
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
 #include "forms/TypedTextCheck.h"
@@ -21,7 +17,6 @@
 #include "forms/textbox/wTableNew.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
-#include "publish/ComponentHtml.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
@@ -30,33 +25,6 @@ using namespace tavolin;
 using namespace tavolin::test;
 
 namespace {
-
-QString U8(const char* s) { return QString::fromUtf8(s); }
-
-struct DialogsRegistered {
-  test::ScopedEditorDialogs keep;
-  DialogsRegistered() {
-    RegisterDialogs();
-    RegisterComponentHtmlWriter();
-  }
-};
-
-struct InputFixture : DialogsRegistered, EditorSiteFixture {
-  InputFixture() : EditorSiteFixture(QStringLiteral("demo.wss")) {}
-  ~InputFixture() { TfrmEditorText::DestroyInstance(); }
-};
-
-void sendKeys(const QString& text) {
-  for (const QChar ch : text) {
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(target, &release);
-  }
-  settle();
-}
 
 // A commit that takes the place of length characters from start (relative
 // to the caret), sent where the focus is.
@@ -91,7 +59,7 @@ TEST(TextBoxInputMethod, ALetterRewrittenByAnInputMethodIsReplacedInABoxAndInACe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InputFixture f;
+    TextBoxWindowFixture f;
     const int before = f.page()->GetComponentCount();
     QStringList seen;
     bool opened = false;
@@ -125,11 +93,7 @@ TEST(TextBoxInputMethod, ALetterRewrittenByAnInputMethodIsReplacedInABoxAndInACe
       w->btnOK->click();
     });
     if (c.table) {
-      test::answerNextDialog<TfrmTableNew>([](TfrmTableNew* d) {
-        d->SpinEdit_Rows->setValue(1);
-        d->SpinEdit_Cols->setValue(2);
-        d->accept();
-      });
+      answerNewTable(1, 2);
       f.editor->action("actInsertTable")->trigger();
     } else {
       f.editor->action("actInserText")->trigger();

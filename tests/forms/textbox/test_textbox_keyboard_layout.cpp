@@ -30,8 +30,6 @@ using namespace tavolin::test;
 
 namespace {
 
-QString U8(const char* s) { return QString::fromUtf8(s); }
-
 // Runs a tool of the X server's session; what it printed when it failed.
 std::string runTool(const QString& program, const QStringList& args) {
   const QString path = QStandardPaths::findExecutable(program);

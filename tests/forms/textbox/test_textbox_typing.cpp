@@ -9,18 +9,13 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QSpinBox>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 
-#include "app/RegisterDialogs.h"
-#include "editor/EditorSiteFixture.h"
-#include "editor/window/EditorDialogs.h"
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
 #include "forms/TypedTextCheck.h"
@@ -32,7 +27,6 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
-#include "publish/ComponentHtml.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
 #include "richtext/controls/RichTextEdit.h"
@@ -47,44 +41,10 @@ using namespace tavolin::test;
 
 namespace {
 
-QString U8(const char* s) { return QString::fromUtf8(s); }
-
-struct DialogsRegistered {
-  test::ScopedEditorDialogs keep;
-  DialogsRegistered() {
-    RegisterDialogs();
-    RegisterComponentHtmlWriter();
-  }
-};
-
-struct TypingFixture : DialogsRegistered, EditorSiteFixture {
-  TypingFixture() : EditorSiteFixture(QStringLiteral("demo.wss")) {}
-  ~TypingFixture() { TfrmEditorText::DestroyInstance(); }
-};
+using TypingFixture = TextBoxWindowFixture;
 
 // How a letter reaches the window.
 enum class Way { Key, AltGr, Commit };
-
-// One key press and release carrying text, sent where the focus is.
-void sendKey(int key, Qt::KeyboardModifiers mods, const QString& text) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  QKeyEvent press(QEvent::KeyPress, key, mods, text);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-  QApplication::sendEvent(target, &release);
-}
-
-void commit(const QString& text) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  // What an input method shows while composing never enters the document.
-  QInputMethodEvent composing(text, {});
-  QApplication::sendEvent(target, &composing);
-  QInputMethodEvent done;
-  done.setCommitString(text);
-  QApplication::sendEvent(target, &done);
-}
 
 // Each letter as its own key press (a character outside the 16-bit range,
 // two UTF-16 units, is one key), or each letter committed on its own.
@@ -93,7 +53,7 @@ void typeLetters(const QString& text, Way way) {
     const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
     const QString letter = text.mid(i, n);
     i += n - 1;
-    if (way == Way::Commit) commit(letter);
+    if (way == Way::Commit) commitText(letter);
     else if (way == Way::AltGr) sendKey(0, Qt::ControlModifier | Qt::AltModifier, letter);
     else sendKey(0, Qt::NoModifier, letter);
     settle();
@@ -200,7 +160,7 @@ TEST(TextBoxTyping, LettersOfEveryScriptTypedIntoABoxAreKeptInItsHtmlItsDocument
       typeLetters(U8(" ") + kEmoji + U8(" "), Way::Key);
       typeLetters(U8("中"), Way::Commit);
       typeLetters(U8(" "), Way::Key);
-      commit(U8("日本語"));
+      commitText(U8("日本語"));
       typeLetters(U8(" ё"), Way::Commit);
       inWindow = documentText(*w->rvEditor->RVData());
       w->btnOK->click();
@@ -224,11 +184,7 @@ TEST(TextBoxTyping, LettersOfEveryScriptTypedIntoABoxAreKeptInItsHtmlItsDocument
 TEST(TextBoxTyping, LettersTypedIntoAnOpenCellAndOverSelectedCellsAreKept) {
   TypingFixture f;
   const int before = f.page()->GetComponentCount();
-  test::answerNextDialog<TfrmTableNew>([](TfrmTableNew* d) {
-    d->SpinEdit_Rows->setValue(2);
-    d->SpinEdit_Cols->setValue(2);
-    d->accept();
-  });
+  answerNewTable(2, 2);
   const QString expected = U8("[Привет ") + kEmoji + U8("中][Ωμεγα שלום][סלאם سلام 日本][]");
   bool opened = false;
   QString inWindow;
@@ -259,7 +215,7 @@ TEST(TextBoxTyping, LettersTypedIntoAnOpenCellAndOverSelectedCellsAreKept) {
     typeLetters(U8("סלאם "), Way::Key);
     typeLetters(U8("سلام"), Way::Commit);
     typeLetters(U8(" "), Way::Key);
-    commit(U8("日本"));
+    commitText(U8("日本"));
     inWindow = documentText(*w->rvEditor->RVData());
     w->btnOK->click();
   });

@@ -11,15 +11,10 @@
 #include <QComboBox>
 #include <QFont>
 #include <QFontInfo>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 
-#include "app/RegisterDialogs.h"
-#include "editor/EditorSiteFixture.h"
-#include "editor/window/EditorDialogs.h"
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
 #include "forms/TypedTextCheck.h"
@@ -28,7 +23,6 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "platform/PlatformColors.h"
-#include "publish/ComponentHtml.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/style/RVStyle.h"
 #include "richtext/tables/RVTInplace.h"
@@ -40,54 +34,29 @@ using namespace tavolin::test;
 
 namespace {
 
-QString U8(const char* s) { return QString::fromUtf8(s); }
-
-struct DialogsRegistered {
-  test::ScopedEditorDialogs keep;
-  DialogsRegistered() {
-    RegisterDialogs();
-    RegisterComponentHtmlWriter();
-  }
-};
-
-struct FaceFixture : DialogsRegistered, EditorSiteFixture {
-  FaceFixture() : EditorSiteFixture(QStringLiteral("demo.wss"), true) {}
-  ~FaceFixture() { TfrmEditorText::DestroyInstance(); }
+// The program's clipboard exists: letters are pasted.
+struct FaceFixture : TextBoxWindowFixture {
+  FaceFixture() : TextBoxWindowFixture(true) {}
 };
 
 enum class Way { Key, Commit, Paste };
 
 void key(int k, Qt::KeyboardModifiers mods) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  QKeyEvent press(QEvent::KeyPress, k, mods);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, k, mods);
-  QApplication::sendEvent(target, &release);
+  sendKey(k, mods);
   settle();
 }
 
 // Letters entered where the focus is, pasted with Ctrl+V.
 void enter(const QString& text, Way way) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
   if (way == Way::Paste) {
     QGuiApplication::clipboard()->setText(text);
     settle();
     key(Qt::Key_V, Qt::ControlModifier);
   } else if (way == Way::Commit) {
-    QInputMethodEvent composing(text, {});
-    QApplication::sendEvent(target, &composing);
-    QInputMethodEvent done;
-    done.setCommitString(text);
-    QApplication::sendEvent(target, &done);
+    commitText(text);
   } else {
-    for (const QChar ch : text) {
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(QApplication::focusWidget(), &press);
-      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(QApplication::focusWidget(), &release);
-    }
+    sendKeys(text);
   }
   settle();
 }
@@ -184,11 +153,7 @@ TEST(TextBoxUnicodeFace, LettersOfFourScriptsAreWrittenInAFaceThatExists) {
       w->btnOK->click();
     };
     if (c.table) {
-      test::answerNextDialog<TfrmTableNew>([](TfrmTableNew* d) {
-        d->SpinEdit_Rows->setValue(3);
-        d->SpinEdit_Cols->setValue(3);
-        d->accept();
-      });
+      answerNewTable(3, 3);
       test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) { typeInto(w, text, c.way); });
       f.editor->action("actInsertTable")->trigger();
     } else {
@@ -247,11 +212,7 @@ TEST(TextBoxUnicodeFace, CellsTypedInAnOpenCellKeepTheirStylesThroughSaveAndReop
     SCOPED_TRACE((plain + bold).toStdString());
     FaceFixture f;
     const int before = f.page()->GetComponentCount();
-    test::answerNextDialog<TfrmTableNew>([](TfrmTableNew* d) {
-      d->SpinEdit_Rows->setValue(3);
-      d->SpinEdit_Cols->setValue(3);
-      d->accept();
-    });
+    answerNewTable(3, 3);
     bool opened = false;
     test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
       opened = true;
