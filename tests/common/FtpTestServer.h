@@ -27,6 +27,23 @@
 
 namespace tavolin::test {
 
+// A port of 127.0.0.1 that was free a moment ago: nothing listens there
+// until someone takes it; 0 when none could be had.
+inline int freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
 class FtpTestServer {
  public:
   enum class Security { Plain, Tls };
@@ -190,22 +207,6 @@ class FtpTestServer {
     return true;
   }
 
-  // A port that was free a moment ago (vsftpd cannot pick one itself).
-  static int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-      port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-  }
-
   // True when vsftpd greets on the port (not some other test's server that
   // took the port meanwhile).
   static bool greets(int port) {
@@ -252,7 +253,7 @@ class FtpTestServer {
     const QString empty = work_ + QStringLiteral("empty/");
     QDir().mkpath(empty);
     for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
-      const int port = freePort();
+      const int port = freeLoopbackPort();  // vsftpd cannot pick one itself
       if (port == 0) break;
       const QString conf = work_ + QStringLiteral("vsftpd.conf");
       {

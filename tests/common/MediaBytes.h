@@ -1,9 +1,11 @@
 #pragma once
 // Small but whole sound, movie and video files made byte by byte, as their
 // formats lay them out: for tests that need a file the program takes as
-// one (no recorder or encoder needs to be installed).
+// one (no recorder or encoder needs to be installed); and texts as Windows
+// writes them, which must never be taken for one.
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 namespace tavolin::test {
@@ -86,6 +88,18 @@ inline QByteArray SwfFile(const QByteArray& body = QByteArray()) {
 // A Flash video's header, its first "previous tag size" and a mark.
 inline QByteArray FlvFile(const QByteArray& mark = QByteArray()) {
   return QByteArray("FLV\x01\x05\0\0\0\x09", 9) + QByteArray(4, '\0') + mark;
+}
+
+// A text as Windows "Unicode" writes it: UTF-16 after a byte-order mark,
+// little-endian (Notepad) or big-endian.
+inline QByteArray Utf16WithMark(const QString& text, bool littleEndian) {
+  QByteArray out = littleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+  for (const QChar c : text) {
+    const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+    out += littleEndian ? lo : hi;
+    out += littleEndian ? hi : lo;
+  }
+  return out;
 }
 
 }  // namespace tavolin::test

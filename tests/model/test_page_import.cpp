@@ -490,13 +490,8 @@ TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
   // Texts as Windows writes them (UTF-16 with a byte-order mark, UTF-8
   // with one) and a text whose first letters spell an MP3 tag's.
   const QString passwords = "passwords\r\nmail: hunter2\r\n";
-  QByteArray utf16le("\xFF\xFE", 2), utf16be("\xFE\xFF", 2);
-  for (const QChar ch : passwords) {
-    utf16le += char(ch.unicode() & 0xFF), utf16le += char(ch.unicode() >> 8);
-    utf16be += char(ch.unicode() >> 8), utf16be += char(ch.unicode() & 0xFF);
-  }
-  ASSERT_TRUE(writeFile(dir + "utf16le.txt", utf16le));
-  ASSERT_TRUE(writeFile(dir + "utf16be.txt", utf16be));
+  ASSERT_TRUE(writeFile(dir + "utf16le.txt", test::Utf16WithMark(passwords, true)));
+  ASSERT_TRUE(writeFile(dir + "utf16be.txt", test::Utf16WithMark(passwords, false)));
   ASSERT_TRUE(writeFile(dir + "utf8bom.txt", "\xEF\xBB\xBF" + passwords.toUtf8()));
   ASSERT_TRUE(writeFile(dir + "id3.txt", "ID3 tags to fix; card PIN 4711\n"));
   ASSERT_TRUE(writeFile(dir + "links.ram", "http://bank.example/statement\nhttps://mail.example/inbox\n"));

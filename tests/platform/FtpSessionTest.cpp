@@ -373,22 +373,6 @@ TEST(FtpSession, HangingServerIsLeftByStopOrTimeout) {
   }
 }
 
-// A port that was free a moment ago: nothing listens there.
-int freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  ::close(fd);
-  return port;
-}
-
 // What went wrong is said in words (the server's answer added where it gave
 // one), and a refusal names its code and leaves the session usable.
 TEST(FtpSessionWords, FailuresAreToldInWords) {
@@ -434,7 +418,7 @@ TEST(FtpSessionWords, FailuresAreToldInWords) {
     REQUIRE_SERVER(server);
     FtpSettings s = settingsFor(server);
     const QString name = QString::fromUtf8(c.name);
-    if (name == QLatin1String("nothing listens")) s.port = freeLoopbackPort();
+    if (name == QLatin1String("nothing listens")) s.port = test::freeLoopbackPort();
     if (name == QLatin1String("wrong password")) s.password = QStringLiteral("wrong-Pw-5");
     auto session = createFtpSession();
     Logged log;

@@ -109,23 +109,14 @@ TEST(FileKinds, HeadsAreToldByTheirBytes) {
 // (with a byte-order mark as Windows writes them, or without), are none of
 // the files a kind names, side by side with the files they look like.
 TEST(FileKinds, TextsAreNeverTakenForSoundsMoviesOrPictures) {
-  const auto utf16 = [](const QString& text, bool little) {
-    QByteArray out = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-    for (const QChar c : text) {
-      const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-      out += little ? lo : hi;
-      out += little ? hi : lo;
-    }
-    return out;
-  };
   const QString passwords = QStringLiteral("passwords\r\nmail: hunter2\r\nbank: 1234\r\n");
   const struct {
     const char* name;
     QByteArray head;
     bool text;
   } cases[] = {
-      {"utf-16le text with a byte-order mark", utf16(passwords, true), true},
-      {"utf-16be text with a byte-order mark", utf16(passwords, false), true},
+      {"utf-16le text with a byte-order mark", test::Utf16WithMark(passwords, true), true},
+      {"utf-16be text with a byte-order mark", test::Utf16WithMark(passwords, false), true},
       {"utf-8 text with a byte-order mark", "\xEF\xBB\xBF" + passwords.toUtf8(), true},
       {"text starting ID3", "ID3 tags to fix; card PIN 4711", true},
       {"text starting ID3 and a version", "ID3\x03 tags to fix; card PIN 4711", false},

@@ -1,5 +1,6 @@
 #include "publish/cwFtpUpload.h"
 
+#include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
 #include "common/TestEnv.h"
 #include "model/gwCommonFunc.h"
@@ -522,11 +523,7 @@ TEST_F(FtpUpload, ServerStoppedInTheMiddleOfAFileThenResume) {
   job_.AddRootFile(file(QStringLiteral("Home.html"), newHome), QStringLiteral("Home.html"));
   job_.Add(TPublishList::Pictures, file(QStringLiteral("a.gif"), "GIF-new"), QStringLiteral("a.gif"));
   job_.Add(TPublishList::Links, file(QStringLiteral("d.zip"), "PK-new"), QStringLiteral("d.zip"));
-  profile_.Host = QStringLiteral("127.0.0.1");
-  profile_.Port = server.port();
-  profile_.UserName = server.user();
-  profile_.Password = server.password();
-  profile_.RemoteFolder = QStringLiteral("site");
+  test::loginTo(profile_, server, QStringLiteral("site"));
   auto session = createFtpSession();
   TFtpUpload upload(&job_, profile_, session.get());
   upload.TimeoutSeconds = 10;
@@ -581,11 +578,7 @@ TEST_F(FtpUpload, ServerRefusingTheRenameGetsTheDirectUpload) {
   job_.AddRootFile(file(QStringLiteral("index.html"), "<p>new</p>"), QStringLiteral("index.html"));
   job_.AddRootFile(file(QStringLiteral("about.html"), "<p>about</p>"), QStringLiteral("about.html"));
   job_.Add(TPublishList::Pictures, file(QStringLiteral("a.gif"), "GIF"), QStringLiteral("a.gif"));
-  profile_.Host = QStringLiteral("127.0.0.1");
-  profile_.Port = server.port();
-  profile_.UserName = server.user();
-  profile_.Password = server.password();
-  profile_.RemoteFolder = QStringLiteral("site");
+  test::loginTo(profile_, server, QStringLiteral("site"));
   auto session = createFtpSession();
   TFtpUpload upload(&job_, profile_, session.get());
   upload.TimeoutSeconds = 10;
@@ -629,11 +622,7 @@ TEST_F(FtpUpload, PublishesToAServer) {
   job_.Add(TPublishList::Pictures, file(QStringLiteral("b.gif"), "GIF2"), QStringLiteral("b.gif"));
   job_.Add(TPublishList::Links, file(QStringLiteral("d.zip"), "PK"), QStringLiteral("d.zip"));
   QDir().mkpath(server.root() + QStringLiteral("site"));
-  profile_.Host = QStringLiteral("ftp://127.0.0.1");
-  profile_.Port = server.port();
-  profile_.UserName = server.user();
-  profile_.Password = server.password();
-  profile_.RemoteFolder = QStringLiteral("site");
+  test::loginTo(profile_, server, QStringLiteral("site"), QStringLiteral("ftp://127.0.0.1"));
   auto session = createFtpSession();
   TFtpUpload upload(&job_, profile_, session.get());
   upload.TimeoutSeconds = 10;
@@ -669,11 +658,7 @@ TEST_F(FtpUpload, ShortPasswordLeavesOtherLinesAlone) {
   ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
   job_.AddRootFile(file(QStringLiteral("index.html"), "<p>a</p>\r\n"), QStringLiteral("index.html"));
   QDir().mkpath(server.root() + QStringLiteral("site"));
-  profile_.Host = QStringLiteral("127.0.0.1");
-  profile_.Port = server.port();
-  profile_.UserName = server.user();
-  profile_.Password = server.password();
-  profile_.RemoteFolder = QStringLiteral("site");
+  test::loginTo(profile_, server, QStringLiteral("site"));
   auto session = createFtpSession();
   TFtpUpload upload(&job_, profile_, session.get());
   upload.TimeoutSeconds = 10;
@@ -705,11 +690,7 @@ TEST_F(FtpUpload, PublishesOverTls) {
   job_.AddRootFile(file(QStringLiteral("index.html"), "<p>a</p>\r\n"), QStringLiteral("index.html"));
   job_.Add(TPublishList::Pictures, file(QStringLiteral("a.gif"), QByteArray("GIF\r\n\0", 6)), QStringLiteral("a.gif"));
   job_.Add(TPublishList::Links, file(QStringLiteral("d.zip"), "PK"), QStringLiteral("d.zip"));
-  profile_.Host = QStringLiteral("127.0.0.1");
-  profile_.Port = server.port();
-  profile_.UserName = server.user();
-  profile_.Password = server.password();
-  profile_.RemoteFolder = server.writableFolder();
+  test::loginTo(profile_, server, server.writableFolder());
   profile_.Passive = false;
   profile_.RequireEncryption = true;
   auto session = createFtpSession();

@@ -3,6 +3,7 @@
 // it, and the old file that stays on the server or in the folder is named.
 #include "publish/PublishTestUtil.h"
 
+#include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
 #include "model/dwWebPage.h"
 #include "platform/FtpSession.h"
@@ -61,12 +62,7 @@ class PublishRenamed : public test::PublishTest {
     }
     ASSERT_TRUE(PrepareFtpPublish(&site, &job, test::makeTempDir(QStringLiteral("ftpwork"))))
         << job.Errors().join(QLatin1Char('\n')).toStdString();
-    TFTPProfile profile;
-    profile.Host = QStringLiteral("ftp://127.0.0.1");
-    profile.Port = server_->port();
-    profile.UserName = server_->user();
-    profile.Password = server_->password();
-    profile.RemoteFolder = QStringLiteral("www");
+    TFTPProfile profile = test::profileFor(*server_, QStringLiteral("www"), QStringLiteral("ftp://127.0.0.1"));
     auto session = createFtpSession();
     TFtpUpload upload(&job, profile, session.get());
     upload.TimeoutSeconds = 10;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 
+#include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
 #include "model/SiteReferences.h"
 #include "model/dwWebSite.h"
@@ -187,12 +188,7 @@ TEST_F(SiteDoorTest, AFileSwappedBetweenJudgingAndReadingIsNeverSent) {
           QDir().mkpath(server.root() + remote);
           const QString work = makeTempDir("ftpwork");
           PrepareFtpPublish(&site, &job, work);
-          TFTPProfile profile;
-          profile.Host = "ftp://127.0.0.1";
-          profile.Port = server.port();
-          profile.UserName = server.user();
-          profile.Password = server.password();
-          profile.RemoteFolder = remote;
+          TFTPProfile profile = test::profileFor(server, remote, QStringLiteral("ftp://127.0.0.1"));
           auto session = createFtpSession();
           TFtpUpload upload(&job, profile, session.get());
           upload.TimeoutSeconds = 10;
@@ -256,12 +252,7 @@ TEST_F(SiteDoorTest, FilesSwappedAfterTheJudgingAreNotUploaded) {
     ::unlink(name.constData());
     ::symlink(QFile::encodeName(home + "/.ssh/id_rsa").constData(), name.constData());
   }
-  TFTPProfile profile;
-  profile.Host = "ftp://127.0.0.1";
-  profile.Port = server.port();
-  profile.UserName = server.user();
-  profile.Password = server.password();
-  profile.RemoteFolder = "s";
+  TFTPProfile profile = test::profileFor(server, QStringLiteral("s"), QStringLiteral("ftp://127.0.0.1"));
   auto session = createFtpSession();
   TFtpUpload upload(&job, profile, session.get());
   upload.TimeoutSeconds = 10;

@@ -514,25 +514,16 @@ TEST(PageImportFiles, OnlyPicturesSoundsAndMoviesComeInAsThem) {
 TEST(PageImportFiles, OnlyRealSoundsComeInAsThePagesSound) {
   FilesFixture f;
   PrivateHome h;
-  const auto utf16 = [](const QString& text, bool little) {
-    QByteArray out = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-    for (const QChar c : text) {
-      const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-      out += little ? lo : hi;
-      out += little ? hi : lo;
-    }
-    return out;
-  };
   const QString secret = "Windows Registry Editor Version 5.00\r\n\"Password\"=\"UNICODE-SECRET\"\r\n";
-  h.secrets << "UNICODE-SECRET" << utf16("UNICODE-SECRET", true).mid(2) << utf16("UNICODE-SECRET", false).mid(2)
-            << "PIN-SECRET";
+  h.secrets << "UNICODE-SECRET" << test::Utf16WithMark("UNICODE-SECRET", true).mid(2)
+            << test::Utf16WithMark("UNICODE-SECRET", false).mid(2) << "PIN-SECRET";
   const struct {
     const char* file;
     QByteArray bytes;
     bool sound;
   } cases[] = {
-      {"passwords.txt", utf16(secret, true), false},
-      {"export.reg", utf16(secret, false), false},
+      {"passwords.txt", test::Utf16WithMark(secret, true), false},
+      {"export.reg", test::Utf16WithMark(secret, false), false},
       {"notes.txt", "\xEF\xBB\xBF" + secret.toUtf8(), false},
       {"todo.txt", "ID3 tags to fix; card PIN-SECRET 4711\n", false},
       {"tune.mp3", test::Mp3File(), true},

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 
+#include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
 #include "common/HostileReferences.h"
 #include "forms/publishing/wPublishState.h"
@@ -31,12 +32,7 @@ TEST_F(HostileReferencesPublish, TheServerGetsNoPrivateFile) {
   test::FtpTestServer server;
   ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
   QDir().mkpath(server.root() + QStringLiteral("www"));
-  TFTPProfile profile;
-  profile.Host = QStringLiteral("127.0.0.1");
-  profile.Port = server.port();
-  profile.UserName = server.user();
-  profile.Password = server.password();
-  profile.RemoteFolder = QStringLiteral("www");
+  TFTPProfile profile = test::profileFor(server, QStringLiteral("www"));
 
   TfrmPublishState w;
   w.TimeoutSeconds = 10;

@@ -2,6 +2,7 @@
 #include "forms/publishing/wPublishNewSite.h"
 #include "forms/publishing/wPublishState.h"
 
+#include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -573,12 +574,7 @@ TEST_F(PublishDialog, ServerStoppedInTheMiddleOfAPageThenResume) {
 
   TfrmPublishState w;
   w.TimeoutSeconds = 10;
-  TFTPProfile profile;
-  profile.Host = QStringLiteral("127.0.0.1");
-  profile.Port = server.port();
-  profile.UserName = server.user();
-  profile.Password = server.password();
-  profile.RemoteFolder = QStringLiteral("www");
+  TFTPProfile profile = test::profileFor(server, QStringLiteral("www"));
   w.SetProfile(profile);
   w.SetSite(&site_);
   w.Job()->Mode = pmAll;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 
+#include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
 #include "common/SiteFileReaders.h"
 #include "forms/publishing/wPublishState.h"
@@ -48,12 +49,7 @@ TEST_F(SiteReadersPublish, TheServerGetsNoByteOfAPrivateFileNamedEverywhere) {
 
     const QString remote = QStringLiteral("www") + QString::number(secret.references.indexOf(reference));
     QDir().mkpath(server.root() + remote);
-    TFTPProfile profile;
-    profile.Host = QStringLiteral("127.0.0.1");
-    profile.Port = server.port();
-    profile.UserName = server.user();
-    profile.Password = server.password();
-    profile.RemoteFolder = remote;
+    TFTPProfile profile = test::profileFor(server, remote);
 
     TfrmPublishState w;
     w.TimeoutSeconds = 10;
