@@ -4,11 +4,13 @@
 // its extension) goes out again under its new name, and the file it leaves
 // under the old one can be named.
 
+#include <QList>
 #include <QString>
 
 namespace tavolin {
 
 class TXMLWebPage;
+class TXMLWebSite;
 
 // Empty for a page never published since the program began to remember it.
 QString PublishedFileName(const TXMLWebPage* page);
@@ -22,5 +24,19 @@ bool FileNameChanged(const TXMLWebPage* page);
 // page that site files of older programs mark as published, without the
 // name, keeps the name it had.
 void PageFileNameSet(TXMLWebPage* page, const QString& before);
+
+// A page removed from the site since its last publication as a whole: the
+// pages that named it (a link, a frame) write other HTML now, and the file
+// it was published under stays where it was. Kept in the site file
+// ("removedpages" on `site`, left out when there is none).
+struct RemovedPage {
+  QString id;
+  QString fileName;  // empty when the page was never published
+};
+QList<RemovedPage> RemovedPages(const TXMLWebSite* site);
+// Called as the page leaves the site.
+void NoteRemovedPage(TXMLWebSite* site, const TXMLWebPage* page);
+// Once every page of the site went out after the removals.
+void ForgetRemovedPages(TXMLWebSite* site);
 
 }  // namespace tavolin

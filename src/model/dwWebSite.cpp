@@ -577,6 +577,7 @@ int TXMLWebSite::RemovePage(TXMLWebPage* page) {
   const int index = IndexOfPage(page);
   if (index < 0) return -1;
   const QString id = page->GetId();
+  NoteRemovedPage(this, page);
   page->GetNode().remove();
   pages_.erase(pages_.begin() + index);
   pageIndexStale_ = true;
@@ -606,6 +607,46 @@ std::unique_ptr<TXMLWebPage> TXMLWebSite::DuplicatePage(TXMLWebPage* page) {
   ForgetPublishedFileName(copy.get());
   copy->AfterDuplicate();
   return copy;
+}
+
+namespace {
+const QString kRemovedPagesAttr = QStringLiteral("removedpages");
+}
+
+// Each entry is the id, "/" and the file name: a file name holds no "/".
+QList<RemovedPage> RemovedPages(const TXMLWebSite* site) {
+  QList<RemovedPage> removed;
+  if (!site) return removed;
+  const QString stored = site->GetAttr(kRemovedPagesAttr);
+  if (stored.isEmpty()) return removed;
+  for (const QString& entry : SplitCommaText(stored)) {
+    const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'));
+    RemovedPage r;
+    r.id = slash < 0 ? entry : entry.left(slash);
+    r.fileName = slash < 0 ? QString() : entry.mid(slash + 1);
+    if (!r.id.isEmpty() || !r.fileName.isEmpty()) removed << r;
+  }
+  return removed;
+}
+
+void NoteRemovedPage(TXMLWebSite* site, const TXMLWebPage* page) {
+  if (!site || !page) return;
+  // The file on the server: the name of its last publication, or, from a
+  // site file that did not keep that name, the one it has when it was
+  // published at all.
+  QString file = PublishedFileName(page);
+  if (file.isEmpty() && (page->GetHtmlPublished() != 0 || page->GetFilesPublished() != 0))
+    file = page->GetFileName();
+  if (!IsPlainName(file) || file.startsWith(QLatin1Char('.'))) file.clear();
+  if (page->GetId().isEmpty() && file.isEmpty()) return;
+  QStringList entries;
+  for (const RemovedPage& r : RemovedPages(site)) entries << r.id + QLatin1Char('/') + r.fileName;
+  entries << page->GetId() + QLatin1Char('/') + file;
+  site->SetAttr(kRemovedPagesAttr, JoinCommaText(entries));
+}
+
+void ForgetRemovedPages(TXMLWebSite* site) {
+  if (site) site->GetRoot().removeAttribute(kRemovedPagesAttr);
 }
 
 QString TXMLWebSite::NewPageId() const {

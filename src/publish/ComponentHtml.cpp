@@ -233,6 +233,9 @@ QString ComponentWriter::RewriteTextLinks(const QString& html) const {
     // The dead address goes wherever it is written whole, quoted or not; a
     // longer address (another id, a bookmark) is left for its own turn.
     const QString dead = text.mid(at + 1, end - at - 1);
+    // A page removed since: the page's HTML changed with it.
+    const QString deadId = dead.mid(7);
+    PageNameUses::Note(deadId.left(deadId.indexOf(QLatin1Char('#'))));
     for (qsizetype from = 0;;) {
       const qsizetype hit = text.indexOf(dead, from, Qt::CaseInsensitive);
       if (hit < 0) break;

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -116,12 +117,17 @@ bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport, bool 
 }
 
 // The pages whose content names a page that took another file name since it
-// was published (a link, a frame): with changed files only, they go out with
-// it although they did not change themselves.
-QSet<const TXMLWebPage*> pagesNamingRenamed(const QList<TXMLWebPage*>& pages, int current) {
+// was published, or one removed since (a link, a frame): with changed files
+// only, they go out with it although they did not change themselves.
+QSet<const TXMLWebPage*> pagesNamingMoved(const QList<TXMLWebPage*>& pages, const QList<RemovedPage>& removed,
+                                          int current) {
   QSet<QString> renamed;
   for (const TXMLWebPage* page : pages)
     if (FileNameChanged(page)) renamed.insert(page->GetId().toCaseFolded());
+  QSet<QString> present;
+  for (const TXMLWebPage* page : pages) present.insert(page->GetId().toCaseFolded());
+  for (const RemovedPage& r : removed)
+    if (!r.id.isEmpty() && !present.contains(r.id.toCaseFolded())) renamed.insert(r.id.toCaseFolded());
   QSet<const TXMLWebPage*> naming;
   if (renamed.isEmpty()) return naming;
   for (TXMLWebPage* page : pages) {
@@ -409,10 +415,14 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   const PageMetafileBudgets pageBudgets;
   std::optional<ExportCopier> copier;
   if (localExport) copier.emplace(job);
+  // Pages removed since the last publication of the whole site.
+  const QList<RemovedPage> removed = job->WholeSite ? RemovedPages(site) : QList<RemovedPage>();
+  for (const RemovedPage& r : removed)
+    if (IsPlainComponent(r.fileName)) job->AddRemovedPageFile(r.fileName);
   if (job->WholeSite) {
     const QList<TXMLWebPage*> pages = site->GetPagesInOrder();
     const QSet<const TXMLWebPage*> naming =
-        mode == pmChangedOnly ? pagesNamingRenamed(pages, current) : QSet<const TXMLWebPage*>();
+        mode == pmChangedOnly ? pagesNamingMoved(pages, removed, current) : QSet<const TXMLWebPage*>();
     const auto skipped = [&](const TXMLWebPage* page) {
       return mode == pmChangedOnly && !page->NeedsPublish() && !naming.contains(page);
     };
@@ -455,8 +465,11 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   // An old name that a page of the site has now is written again, not left.
   for (TXMLWebPage* page : site->GetPagesInOrder()) job->RemoveOldPageFile(page->GetFileName());
 
+  // A page removed since it was published leaves the site map too.
+  const bool removedPublished =
+      std::any_of(removed.cbegin(), removed.cend(), [](const RemovedPage& r) { return !r.fileName.isEmpty(); });
   if (site->GetSitemap() == 1 &&
-      (mode == pmAll || (mode == pmChangedOnly && job->WrittenPageCount() > 0))) {
+      (mode == pmAll || (mode == pmChangedOnly && (job->WrittenPageCount() > 0 || removedPublished)))) {
     TTVLSiteMap map(site);
     map.Build();
     const QString path = TempFolder + S("sitemap.xml");
@@ -532,10 +545,15 @@ bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& pub
 }
 
 QStringList OldPageFilesMessage(const TSitePublishInfo& job, const QString& where) {
-  if (job.OldPageFiles().isEmpty()) return {};
-  QStringList lines{S("The old files of renamed pages stay ") + where +
-                    S(" (the program does not delete them); remove them when no link needs them:")};
-  for (const QString& name : job.OldPageFiles()) lines << S("    ") + name;
+  QStringList lines;
+  const auto name = [&](const char* pages, const QStringList& files) {
+    if (files.isEmpty()) return;
+    lines << S("The old files of ") + S(pages) + S(" stay ") + where +
+                 S(" (the program does not delete them); remove them when no link needs them:");
+    for (const QString& file : files) lines << S("    ") + file;
+  };
+  name("renamed pages", job.OldPageFiles());
+  name("removed pages", job.RemovedPageFiles());
   return lines;
 }
 
@@ -554,6 +572,12 @@ void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job) {
     pages = site->GetPagesInOrder();
   else if (TXMLWebPage* p = site->GetPage(site->GetCurrentPage()))
     pages << p;
+  // Every page that named a removed page went out with the whole site: the
+  // removals are published. A page that failed tries again next time.
+  if (job->WholeSite && std::none_of(pages.cbegin(), pages.cend(), [&](const TXMLWebPage* p) {
+        return job->PageFailed(p);
+      }))
+    ForgetRemovedPages(site);
   for (TXMLWebPage* page : pages) {
     if (job->PageFailed(page)) continue;
     const bool files = job->Mode != pmPagesOnly;

@@ -129,8 +129,18 @@ class TSitePublishInfo {
   void AddOldPageFile(const QString& name) {
     if (!oldPageFiles_.contains(name)) oldPageFiles_ << name;
   }
-  void RemoveOldPageFile(const QString& name) { oldPageFiles_.removeAll(name); }
+  // Files of pages removed from the site since its last publication: they
+  // stay where they were too.
+  void AddRemovedPageFile(const QString& name) {
+    if (!removedPageFiles_.contains(name)) removedPageFiles_ << name;
+  }
+  // A name that a page of the site writes again is no file left behind.
+  void RemoveOldPageFile(const QString& name) {
+    oldPageFiles_.removeAll(name);
+    removedPageFiles_.removeAll(name);
+  }
   const QStringList& OldPageFiles() const { return oldPageFiles_; }
+  const QStringList& RemovedPageFiles() const { return removedPageFiles_; }
 
   // Messages of everything that could not be written or sent.
   const QStringList& Errors() const { return errors_; }
@@ -166,6 +176,7 @@ class TSitePublishInfo {
   QSet<const TXMLWebPage*> writtenPages_;
   QSet<const TXMLWebPage*> failedPages_;
   QStringList oldPageFiles_;
+  QStringList removedPageFiles_;
   QStringList errors_;
 };
 

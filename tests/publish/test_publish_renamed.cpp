@@ -1,6 +1,7 @@
-// A page that takes another file name after it was published: "changed files
-// only" sends it and every page that links it, each as a full export writes
-// it, and the old file that stays on the server or in the folder is named.
+// A page that takes another file name after it was published, or that is
+// removed: "changed files only" sends it and every page that links it, each as
+// a full export writes it, and the old file that stays on the server or in the
+// folder is named.
 #include "publish/PublishTestUtil.h"
 
 #include "common/FtpTestProfile.h"
@@ -241,6 +242,168 @@ TEST_F(PublishRenamed, TheOldFilesNamedAreOnlyThoseNoPageWrites) {
     EXPECT_EQ(written, c.sent);
     EXPECT_EQ(changed.OldPageFiles(), c.old);
     EXPECT_EQ(OldPageFilesMessage(changed, QStringLiteral("in ") + folder_).isEmpty(), c.old.isEmpty());
+  }
+}
+
+// "index" links "about" (text and picture links); "contact" links nobody.
+// "about" is removed after a full publication (as the page tree removes it),
+// the site saved and opened again, and published with changed files only:
+// "index" goes out without the link, "about"'s file stays and is named, and
+// the next publication has nothing to send.
+TEST_F(PublishRenamed, ChangedFilesOnlySendsThePagesThatLinkedARemovedPage) {
+  ASSERT_TRUE(server_->problem().isEmpty()) << "no test FTP server: " << server_->problem().toStdString();
+  enum class Route { Removed, RemovedInOlderFile, RenamedThenRemoved };
+  struct Case {
+    Route route;
+    Destination to;
+  };
+  const Case cases[] = {
+      {Route::Removed, Destination::Folder},
+      {Route::Removed, Destination::Ftp},
+      {Route::RemovedInOlderFile, Destination::Folder},
+      {Route::RemovedInOlderFile, Destination::Ftp},
+      {Route::RenamedThenRemoved, Destination::Folder},
+      {Route::RenamedThenRemoved, Destination::Ftp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "route " << int(c.route) << " to " << int(c.to));
+    auto site = std::make_unique<TXMLWebSite>();
+    prepareFixtureSite(*site);
+    {
+      auto contact = site->NewPage();
+      contact->SetName(QStringLiteral("contact"));
+      site->AddPage(std::move(contact));
+    }
+    const QString dest = destinationFolder(c.to);
+    QDir(dest).removeRecursively();
+    QDir().mkpath(dest);
+    TSitePublishInfo first;
+    QString log;
+    publish(*site, pmAll, c.to, first, &log);
+    ASSERT_TRUE(first.Errors().isEmpty()) << first.Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(first.RemovedPageFiles().isEmpty());
+    ASSERT_TRUE(readFile(dest + QStringLiteral("index.html")).contains("href=\"about.html"));
+    reopen(site, c.route == Route::RemovedInOlderFile);
+
+    TXMLWebPage* about = site->FindPageByName(QStringLiteral("about"));
+    ASSERT_TRUE(about);
+    if (c.route == Route::RenamedThenRemoved) about->SetName(QStringLiteral("ueber"));
+    site->MovePageToEnd(about);
+    ASSERT_GE(site->RemovePage(about), 0);
+    reopen(site);
+    const QHash<QString, QByteArray> expected = exportOf(*site);
+    ASSERT_FALSE(expected.value(QStringLiteral("index.html")).contains("about.html"));
+
+    // Whatever this publication does not send keeps this content.
+    const QHash<QString, QByteArray> before = filesIn(dest);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) ASSERT_TRUE(writeFile(dest + it.key(), kStale));
+    TSitePublishInfo changed;
+    publish(*site, pmChangedOnly, c.to, changed, &log);
+    EXPECT_TRUE(changed.Errors().isEmpty()) << changed.Errors().join(QLatin1Char('\n')).toStdString();
+    const QHash<QString, QByteArray> now = filesIn(dest);
+    const auto text = [&](QByteArray bytes) {
+      if (c.to == Destination::Ftp) bytes.replace("\r\n", "\n");
+      return QString::fromLatin1(bytes);
+    };
+    // "index" linked the removed page: it goes out without the link.
+    EXPECT_EQ(text(now.value(QStringLiteral("index.html"))), text(expected.value(QStringLiteral("index.html"))));
+    EXPECT_FALSE(now.value(QStringLiteral("sitemap.xml")).contains("about"));
+    EXPECT_TRUE(now.value(QStringLiteral("sitemap.xml")).contains("index.html"));
+    // Unchanged and naming no removed page: not sent. Nothing is deleted.
+    EXPECT_EQ(now.value(QStringLiteral("contact.html")), kStale);
+    EXPECT_EQ(now.value(QStringLiteral("about.html")), kStale);
+    EXPECT_FALSE(now.contains(QStringLiteral("ueber.html")));
+    EXPECT_TRUE(changed.OldPageFiles().isEmpty());
+    EXPECT_EQ(changed.RemovedPageFiles(), QStringList{QStringLiteral("about.html")});
+    const QString where = c.to == Destination::Ftp ? QStringLiteral("on the server") : QStringLiteral("in ") + dest;
+    EXPECT_EQ(OldPageFilesMessage(changed, where),
+              QStringList({QStringLiteral("The old files of removed pages stay ") + where +
+                               QStringLiteral(" (the program does not delete them); remove them when no link needs them:"),
+                           QStringLiteral("    about.html")}));
+
+    // The next publication, in a new session, has nothing left to send or name.
+    reopen(site);
+    TSitePublishInfo again;
+    publish(*site, pmChangedOnly, c.to, again, &log);
+    EXPECT_EQ(again.WrittenPageCount(), 0);
+    EXPECT_TRUE(again.RemovedPageFiles().isEmpty());
+    EXPECT_TRUE(OldPageFilesMessage(again, where).isEmpty());
+    if (c.to == Destination::Ftp) {
+      EXPECT_TRUE(log.contains(QLatin1String("No File Need Publish"))) << log.toStdString();
+    }
+  }
+}
+
+// What a removal sends and names with changed files only, after a full
+// publication: the pages that named the removed one go, the others stay; only
+// a file that was published and that no page writes again is named.
+TEST_F(PublishRenamed, ARemovedPageNamesItsFileOnlyWhenItWasPublishedAndNoPageTakesIt) {
+  const auto page = [](TXMLWebSite& s, const char* name) { return s.FindPageByName(QLatin1String(name)); };
+  const auto remove = [](TXMLWebSite& s, TXMLWebPage* p) {
+    s.MovePageToEnd(p);
+    ASSERT_GE(s.RemovePage(p), 0);
+  };
+  const auto addPage = [](TXMLWebSite& s, const char* name) {
+    auto p = s.NewPage();
+    p->SetName(QLatin1String(name));
+    TXMLWebPage* added = p.get();
+    s.AddPage(std::move(p));
+    return added;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TXMLWebSite&)> change;
+    QStringList sent;  // page files written by the changed-only publication
+    QStringList removed;
+    bool sitemap;  // written again
+    bool textLinkOnly = false;  // "index" links "about" from its text only
+  };
+  const Case cases[] = {
+      {"nothing removed", [](TXMLWebSite&) {}, {}, {}, false},
+      {"a page nobody links", [&](TXMLWebSite& s) { remove(s, page(s, "contact")); }, {}, {"contact.html"}, true},
+      {"a page that links another and is linked", [&](TXMLWebSite& s) { remove(s, page(s, "index")); },
+       {"about.html"}, {"index.html"}, true},
+      {"a linked page", [&](TXMLWebSite& s) { remove(s, page(s, "about")); }, {"index.html"}, {"about.html"}, true},
+      {"a page linked from a text", [&](TXMLWebSite& s) { remove(s, page(s, "about")); }, {"index.html"},
+       {"about.html"}, true, true},
+      {"a page added and removed unpublished", [&](TXMLWebSite& s) { remove(s, addPage(s, "draft")); }, {}, {},
+       false},
+      {"a linked page whose name another page takes",
+       [&](TXMLWebSite& s) {
+         remove(s, page(s, "about"));
+         page(s, "contact")->SetName("about");
+       },
+       {"index.html", "about.html"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXMLWebSite site;
+    prepareFixtureSite(site);
+    addPage(site, "contact");
+    if (c.textLinkOnly) {
+      TXMLWebPage* index = page(site, "index");
+      index->EnsureComponents();
+      ASSERT_GE(index->RemoveComponent(index->FindComponent(QStringLiteral("image1"))), 0);
+    }
+    TSitePublishInfo first;
+    publish(site, pmAll, Destination::Folder, first, nullptr);
+    c.change(site);
+    QFile::remove(folder_ + QStringLiteral("sitemap.xml"));
+    TSitePublishInfo changed;
+    publish(site, pmChangedOnly, Destination::Folder, changed, nullptr);
+    QStringList written;
+    for (TXMLWebPage* p : site.GetPagesInOrder())
+      if (changed.PageWritten(p)) written << p->GetFileName();
+    EXPECT_EQ(written, c.sent);
+    EXPECT_EQ(changed.RemovedPageFiles(), c.removed);
+    EXPECT_EQ(OldPageFilesMessage(changed, QStringLiteral("in ") + folder_).join('\n').contains("removed pages"),
+              !c.removed.isEmpty());
+    EXPECT_EQ(QFileInfo::exists(folder_ + QStringLiteral("sitemap.xml")), c.sitemap);
+    // Once published, a removal is not named again.
+    TSitePublishInfo again;
+    publish(site, pmChangedOnly, Destination::Folder, again, nullptr);
+    EXPECT_EQ(again.WrittenPageCount(), 0);
+    EXPECT_TRUE(again.RemovedPageFiles().isEmpty());
   }
 }
 

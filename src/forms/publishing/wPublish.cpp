@@ -543,7 +543,9 @@ bool TfrmPublish::publishFtp() {
     // said "Publishing Completed ! ".
     const bool nothingToSend = state.Job()->FileCount() == 0 && state.Job()->Errors().isEmpty();
     succeeded = state.Succeeded() || nothingToSend;
-    if (state.Succeeded()) MarkSitePublished(site_, state.Job());
+    // Nothing to send is published too: a removal that no page showed is
+    // not told again.
+    if (state.Succeeded() || nothingToSend) MarkSitePublished(site_, state.Job());
   }
   // After a failure the dialog is there for another try.
   if (succeeded) accept();

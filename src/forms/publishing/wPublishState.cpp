@@ -129,6 +129,9 @@ void TfrmPublishState::StartPublish() {
     for (const QString& line : {QString(), QStringLiteral("No File Need Publish ! "),
                                 QStringLiteral("Publishing Completed ! ")})
       Log(line);
+    // A removed page that no page linked changes nothing on the server, but
+    // its file is still there.
+    for (const QString& line : OldPageFilesMessage(*job_, QStringLiteral("on the server"))) Log(line);
     upload_->OnLog = nullptr;
     upload_->Run();
     pb1->setValue(0);

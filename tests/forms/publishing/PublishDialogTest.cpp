@@ -691,5 +691,87 @@ TEST_F(PublishDialog, FtpPublishFailsThenResumes) {
   EXPECT_EQ(configValue(QStringLiteral("LastChoice")), QStringLiteral("New Server"));
 }
 
+// A page removed after a publication: its file stays in the folder or on the
+// server, and the closing box or the log names it, once. On the server a
+// removal that changes no other page sends nothing and is still told.
+TEST_F(PublishDialog, TheFileOfARemovedPageIsNamedOnce) {
+  const auto removePage = [&](const char* name) {
+    TXMLWebPage* page = site_.FindPageByName(QLatin1String(name));
+    ASSERT_TRUE(page);
+    site_.MovePageToEnd(page);
+    ASSERT_GE(site_.RemovePage(page), 0);
+  };
+  const QString told = QStringLiteral(" (the program does not delete them); remove them when no link needs them:");
+  {
+    const QString folder = test::makeTempDir(QStringLiteral("local"));
+    const auto publishLocal = [&](bool changedOnly) {
+      TfrmPublish dlg;
+      dlg.rbLocal->click();
+      (changedOnly ? dlg.rbChangedFiles : dlg.rbAllFiles)->setChecked(true);
+      dlg.edtFolder->setText(folder);
+      dlg.Publish();
+      EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    };
+    publishLocal(false);
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("about.html")));
+    removePage("about");
+    const qsizetype shown = boxes().texts().size();
+    publishLocal(true);
+    ASSERT_EQ(boxes().texts().size(), shown + 1);
+    EXPECT_EQ(boxes().texts().last(), QStringLiteral("The old files of removed pages stay in ") +
+                                          QDir::toNativeSeparators(folder) + told +
+                                          QStringLiteral("\r\n    about.html"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("about.html")));
+    publishLocal(true);
+    EXPECT_EQ(boxes().texts().size(), shown + 1);
+  }
+
+  test::FtpTestServer server;
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  QDir().mkpath(server.root() + QStringLiteral("www"));
+  const auto publishFtp = [&](bool changedOnly) {
+    TfrmPublish dlg;
+    dlg.rbRemote->click();
+    dlg.ExecProfileDialog = [&](TfrmPublishNewSite& p) {
+      p.edtHost->setText(QStringLiteral("FTP://127.0.0.1"));
+      p.sePort->setValue(server.port());
+      p.edtUser->setText(server.user());
+      p.edtPassword->setText(server.password());
+      p.edtFolder->setText(QStringLiteral("www"));
+      return p.TryAccept();
+    };
+    dlg.AskPassword = [&](const TFTPProfile&, QString* pw) {
+      *pw = server.password();
+      return true;
+    };
+    if (dlg.lstProfiles->count() == 0) dlg.NewProfile();
+    (changedOnly ? dlg.rbChangedFiles : dlg.rbAllFiles)->setChecked(true);
+    QString log;
+    dlg.ExecStateWindow = [&](TfrmPublishState& w) {
+      w.TimeoutSeconds = 10;
+      int ended = 0;
+      QObject::connect(&w, &TfrmPublishState::Ended, [&ended] { ++ended; });
+      w.show();
+      EXPECT_TRUE(waitFor([&] { return ended == 1; }));
+      log = w.MsgMemo->toPlainText();
+      w.btnOK->click();
+    };
+    dlg.Publish();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    return log;
+  };
+  publishFtp(false);
+  ASSERT_FALSE(server.fileContent(QStringLiteral("www/contact.html")).isEmpty());
+  removePage("contact");
+  const QString log = publishFtp(true);
+  EXPECT_TRUE(log.contains(QStringLiteral("No File Need Publish ! "))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("The old files of removed pages stay on the server") + told +
+                           QStringLiteral("\n    contact.html")))
+      << log.toStdString();
+  EXPECT_FALSE(server.fileContent(QStringLiteral("www/contact.html")).isEmpty());
+  const QString again = publishFtp(true);
+  EXPECT_FALSE(again.contains(QStringLiteral("removed pages"))) << again.toStdString();
+}
+
 }  // namespace
 }  // namespace tavolin
