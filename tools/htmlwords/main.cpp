@@ -1,5 +1,6 @@
-// Imports HTML files into a text box as the text-box HTML import does and
-// prints what the text box keeps: one line per paragraph or line, table
+// Imports HTML files into a text box as the text-box HTML import does (the
+// style sheets a file links read from beside it) and prints what the text
+// box keeps: one line per paragraph or line, table
 // cells on lines of their own. With --stored, prints the HTML the text box
 // stores instead. With --stats, prints one line per file to standard error:
 // the milliseconds the import took, with the saving of the text box, and
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTextStream>
 
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
     TextBoxDocument doc;
     QElapsedTimer timer;
     timer.start();
-    if (!doc.ImportHtml(html, TextBoxLinkCodec())) {
+    if (!doc.ImportHtml(html, TextBoxLinkCodec(), nullptr, QFileInfo(name).absoluteFilePath())) {
       std::fprintf(stderr, "%s: the import failed\n", qPrintable(name));
       ++failed;
       continue;

@@ -1201,6 +1201,36 @@ class TRvHtmlImporter::Impl {
     }
   }
 
+  // ---- linked style sheets
+  int linkedSheets_ = 0;
+  static bool hasToken(const QByteArray& list, const char* word) {
+    for (const QByteArray& t : list.simplified().toLower().split(' '))
+      if (t == word) return true;
+    return false;
+  }
+  // A sheet for the screen the page links: its rules join the page's own
+  // where the link stands.
+  void linkedSheet() {
+    if (!o_.StyleSheets || linkedSheets_ >= TRvHtmlImporter::MaxLinkedSheets) return;
+    const QByteArray rel = p_->Attr("rel");
+    if (!hasToken(rel, "stylesheet") || hasToken(rel, "alternate")) return;
+    const QByteArray href = p_->Attr("href").trimmed();
+    if (href.isEmpty()) return;
+    const QByteArray media = p_->Attr("media").trimmed().toLower();
+    if (!media.isEmpty()) {
+      bool screen = false;
+      for (const QByteArray& m : media.split(',')) {
+        const QByteArray t = m.trimmed();
+        if (t.isEmpty() || t.startsWith("all") || t.startsWith("screen") || t.startsWith("(")) screen = true;
+      }
+      if (!screen) return;
+    }
+    ++linkedSheets_;
+    QByteArray css = o_.StyleSheets->LoadStyleSheet(textOf(href));
+    if (css.startsWith("\xEF\xBB\xBF")) css.remove(0, 3);
+    if (!css.isEmpty()) css_.AddSheet(css);
+  }
+
   // ---- open elements and their style
   // Elements that hold no content of their own or whose contents the
   // reading takes whole: never open.
@@ -1976,6 +2006,8 @@ void TRvHtmlImporter::Impl::tagEffect(const QByteArray& name) {
   } else if (is("button") || is("/button") || is("input") || is("select") || is("/select") || is("option") ||
              is("/option")) {
     separateWords();
+  } else if (is("link")) {
+    linkedSheet();
   } else if (isOtherBlock(name)) {
     // Blocks not read further (definition lists, sections, quotes) still
     // end their paragraph: the words on either side must not run together.

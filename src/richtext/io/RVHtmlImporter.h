@@ -5,7 +5,8 @@
 // It also reads back the style block the engine's own HTML writer puts out.
 //
 // The importer reads no file and opens no connection: every picture it
-// needs comes from a picture source, and none comes without one.
+// needs comes from a picture source, every linked style sheet from a sheet
+// source, and none comes without one.
 
 #include <QByteArray>
 #include <QString>
@@ -47,6 +48,15 @@ class THtmlFolderPictures : public THtmlPictureSource {
   QString folder_;
 };
 
+// Where the importer gets the style sheets a page links (<link
+// rel="stylesheet" href=...>): the text of the sheet for an address as
+// written in the page, empty for none. Without a source no sheet is read.
+class THtmlStyleSheetSource {
+ public:
+  virtual ~THtmlStyleSheetSource() = default;
+  virtual QByteArray LoadStyleSheet(const QString& href) = 0;
+};
+
 enum : quint32 {
   rvhtmloAutoHyperlinks = 1,
   rvhtmloBasePathLinks = 2,
@@ -77,6 +87,10 @@ class TRvHtmlImporter {
 
   // Not owned; null: no pictures are read (pictures show the invalid picture).
   THtmlPictureSource* Pictures = nullptr;
+  // Not owned; null: linked style sheets are not read.
+  THtmlStyleSheetSource* StyleSheets = nullptr;
+  // Linked sheets one import asks for at most.
+  static constexpr int MaxLinkedSheets = 32;
 
   std::function<void(const QByteArray& comment)> OnComment;
   std::function<void()> OnNewLine;

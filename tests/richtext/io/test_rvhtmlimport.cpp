@@ -10,6 +10,7 @@
 #include "richtext/document/CRVData.h"
 #include "richtext/io/CRVDataHTML.h"
 #include "richtext/document/RVGraphic.h"
+#include "richtext/io/RVHtmlCss.h"
 #include "richtext/io/RVHtmlImporter.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/document/RVMarker.h"
@@ -1232,4 +1233,39 @@ TEST(HtmlImportStyleRules, CellsTakeTheRulesOfTheirTableAndTheirOwn) {
   EXPECT_EQ(cellFont(0), "Arial 14 b #0000ff");
   EXPECT_EQ(cellFont(1), "Arial 14 #0000ff");
   EXPECT_EQ(im.font(im.doc.GetItem(im.doc.ItemCount() - 1)->StyleNo).toStdString(), "Arial 10");
+}
+
+// A hostile sheet stays within its limits: selectors past the number one
+// import keeps are dropped, and once the matching has done the work one
+// import may do, elements get only their style attribute, whatever the
+// sheet holds.
+TEST(HtmlImportStyleRules, HostileSheetsStayWithinTheirLimits) {
+  QByteArray many;
+  for (int i = 0; i < THtmlCssRules::kMaxSelectors + 500; ++i) many += ".c" + QByteArray::number(i) + ",";
+  many += ".last{color:red}";
+  THtmlCssRules capped;
+  capped.AddSheet(many);
+  EXPECT_EQ(capped.SelectorCount(), THtmlCssRules::kMaxSelectors);
+
+  // Long chains of descendants, matched against a deep page.
+  QByteArray chains;
+  for (int i = 0; i < 2000; ++i) chains += ".z .z .a, ";
+  chains += ".a{color:red}";
+  THtmlCssRules rules;
+  rules.AddSheet(chains);
+  std::vector<THtmlCssRules::Element> open(1000);
+  QList<const THtmlCssRules::Element*> path;
+  for (auto& e : open) {
+    e.tag = "span";
+    e.classes = {"a"};
+    path.append(&e);
+    rules.Cascade(path, QByteArray());
+    if (rules.BudgetSpent()) break;
+  }
+  EXPECT_TRUE(rules.BudgetSpent());
+  EXPECT_EQ(rules.Cascade(path, "font-weight:bold"), "font-weight:bold;");
+  // A fresh reader matches them as before.
+  THtmlCssRules fresh;
+  fresh.AddSheet(chains);
+  EXPECT_EQ(fresh.Cascade({path.first()}, QByteArray()), "color:red;");
 }
