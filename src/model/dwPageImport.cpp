@@ -1086,6 +1086,8 @@ class HtmlImport {
   void importBody();
   void importBoxBackgrounds();
   void ImportBoxBackground(const THtmlElement* e, bool attributeFirst);
+  void ImportBoxColour(const THtmlElement* e, const TRect& area);
+  TRect backgroundArea(const THtmlElement* e);
   QString colourTile(const QColor& colour);
   QString backgroundPart(const QString& file, QSize drawn, const QRect& part, QString* why);
   void WalkElement(const THtmlElement* e, int depth);
@@ -1129,6 +1131,10 @@ class HtmlImport {
   QHash<const TXMLWebComponent*, int> grownFrom_;
   // The pictures that fill boxes with a colour, by colour.
   QHash<QString, QString> tiles_;
+  // The shapes that paint boxes' colours behind what the boxes hold, in the
+  // order made (outer boxes first): they grow with what they hold.
+  std::vector<TXMLWebComponent*> backdrops_;
+  void growBackdrops();
 };
 
 void HtmlImport::computeTextOnly() {
@@ -1446,6 +1452,26 @@ void HtmlImport::importHead() {
   }
 }
 
+namespace {
+
+// A colour as the browser computes it ("rgb(1, 2, 3)", "rgba(1, 2, 3, 0.5)"):
+// invalid for any other form, and for one that draws nothing.
+QColor computedColour(const QString& css) {
+  static const QRegularExpression rgb(QStringLiteral(
+      "^rgba?\\(\\s*([0-9.]+)[\\s,]+([0-9.]+)[\\s,]+([0-9.]+)(?:\\s*[,/]\\s*([0-9.]+)(%?))?\\s*\\)$"));
+  const QRegularExpressionMatch m = rgb.match(css.trimmed());
+  if (!m.hasMatch()) return QColor();
+  const auto byte = [](double v) { return std::isfinite(v) ? int(std::lround(std::clamp(v, 0.0, 255.0))) : 0; };
+  const auto channel = [&](int k) { return byte(m.captured(k).toDouble()); };
+  double alpha = m.captured(4).isEmpty() ? 1.0 : m.captured(4).toDouble();
+  if (!m.captured(5).isEmpty()) alpha /= 100;
+  const int a = byte(alpha * 255);
+  if (a == 0) return QColor();
+  return QColor(channel(1), channel(2), channel(3), a);
+}
+
+}  // namespace
+
 void HtmlImport::importBody() {
   const THtmlElement* body = doc_.body();
   if (!body) return;
@@ -1461,6 +1487,10 @@ void HtmlImport::importBody() {
     const QString v = attr(body, c.from);
     if (!v.isEmpty()) page_->SetBodyAttr(QString::fromLatin1(c.to), v);
   }
+  // A page coloured by its style sheet keeps the colour the browser paints.
+  if (attr(body, "bgcolor").isEmpty())
+    if (const QColor colour = computedColour(body->bgColor); colour.isValid() && colour.alpha() == 255)
+      page_->SetBodyAttr(QStringLiteral("backgroundcolor"), colour.name());
   const QString background = attr(body, "background");
   if (!background.isEmpty()) {
     QString why;
@@ -1483,12 +1513,77 @@ void HtmlImport::importBoxBackgrounds() {
     // items are drawn with strips as often as blocks), the browser's body aside.
     const bool box = !table && hasStyleImage && e.get() != doc_.body();
     const bool cell = table && (!attr(e.get(), "background").isEmpty() || hasStyleImage);
-    if ((box || cell) && late())
+    // A box painted with a colour alone (a note, a code block, a cell).
+    const bool coloured = !box && !cell && !e->bgColor.isEmpty() && e.get() != doc_.body();
+    if ((box || cell || coloured) && late())
       ++leftLate_;
     else if (box)
       ImportBoxBackground(e.get(), false);
     else if (cell)
       ImportBoxBackground(e.get(), true);
+    else if (coloured)
+      ImportBoxColour(e.get(), backgroundArea(e.get()));
+  }
+}
+
+// The box a background is drawn within: the element's border box unless the
+// page clips it to a smaller one.
+TRect HtmlImport::backgroundArea(const THtmlElement* e) {
+  if (!e->hasBgClip) return ElementRect(e);
+  return rectOf(e->left + e->bgClip[0], e->top + e->bgClip[1], e->width - e->bgClip[0] - e->bgClip[2],
+                e->height - e->bgClip[1] - e->bgClip[3]);
+}
+
+// The colour a box paints, as a shape over exactly the area it paints,
+// beneath all the page's text (the text's objects are made after it).
+void HtmlImport::ImportBoxColour(const THtmlElement* e, const TRect& area) {
+  const QColor colour = computedColour(e->bgColor);
+  if (!colour.isValid() || area.width < 1 || area.height < 1 || !visible(area)) return;
+  const QString fill = colourTile(colour);
+  if (fill.isEmpty()) return;
+  auto c = newObject(ckShape, area);
+  c->SetAttrInt(QStringLiteral("fillstyle"), -1);
+  c->SetAttr(QStringLiteral("fillimage"), fill);
+  backdrops_.push_back(c.get());
+  add(std::move(c));
+}
+
+// A box whose text came out taller than the page drew it (and so moved what
+// follows down) keeps its colour behind all of it: each backdrop grows by
+// as much as the bottoms of the objects it held moved past its own. Inner
+// backdrops grow first, so that the boxes around them grow with them.
+void HtmlImport::growBackdrops() {
+  if (backdrops_.empty() || grownFrom_.isEmpty()) return;
+  struct Was {
+    TXMLWebComponent* c;
+    int left, top, right, bottom;  // as the page drew it
+  };
+  std::vector<Was> all;
+  QHash<const TXMLWebComponent*, int> at;
+  for (int i = 0; i < page_->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = page_->GetComponent(i);
+    at.insert(c, int(all.size()));
+    all.push_back({c, c->GetLeft(), c->GetTop(), c->GetLeft() + std::max(0, c->GetWidth()),
+                   c->GetTop() + std::max(0, grownFrom_.value(c, c->GetHeight()))});
+  }
+  MakeRoomBelowGrownObjects(page_, grownFrom_);
+  // How far each object's bottom moved.
+  const auto movedBy = [&](const Was& w) {
+    return qint64(w.c->GetTop()) + w.c->GetHeight() - w.bottom;
+  };
+  constexpr int kTouch = 2;
+  for (auto b = backdrops_.rbegin(); b != backdrops_.rend(); ++b) {
+    const auto found = at.constFind(*b);
+    if (found == at.cend()) continue;
+    const Was& box = all[size_t(found.value())];
+    qint64 by = qint64(box.c->GetTop()) - box.top;
+    for (const Was& w : all)
+      if (w.c != box.c && w.left >= box.left - kTouch && w.right <= box.right + kTouch && w.top >= box.top - kTouch &&
+          w.bottom <= box.bottom + kTouch && w.bottom > w.top)
+        by = std::max(by, movedBy(w));
+    const qint64 bottom = qint64(box.bottom) + by;
+    if (bottom > qint64(box.c->GetTop()) + box.c->GetHeight())
+      box.c->SetHeight(int(std::min<qint64>(INT_MAX / 2, bottom - box.c->GetTop())));
   }
 }
 
@@ -1548,25 +1643,6 @@ QSize backgroundSize(const QString& value, double areaWidth, double areaHeight, 
 
 }  // namespace
 
-namespace {
-
-// A colour as the browser computes it ("rgb(1, 2, 3)", "rgba(1, 2, 3, 0.5)"):
-// invalid for any other form, and for one that draws nothing.
-QColor computedColour(const QString& css) {
-  static const QRegularExpression rgb(QStringLiteral(
-      "^rgba?\\(\\s*([0-9.]+)[\\s,]+([0-9.]+)[\\s,]+([0-9.]+)(?:\\s*[,/]\\s*([0-9.]+)(%?))?\\s*\\)$"));
-  const QRegularExpressionMatch m = rgb.match(css.trimmed());
-  if (!m.hasMatch()) return QColor();
-  const auto byte = [](double v) { return std::isfinite(v) ? int(std::lround(std::clamp(v, 0.0, 255.0))) : 0; };
-  const auto channel = [&](int k) { return byte(m.captured(k).toDouble()); };
-  double alpha = m.captured(4).isEmpty() ? 1.0 : m.captured(4).toDouble();
-  if (!m.captured(5).isEmpty()) alpha /= 100;
-  const int a = byte(alpha * 255);
-  if (a == 0) return QColor();
-  return QColor(channel(1), channel(2), channel(3), a);
-}
-
-}  // namespace
 
 // A picture of the import folder that, repeated, fills a box with colour.
 QString HtmlImport::colourTile(const QColor& colour) {
@@ -1651,12 +1727,7 @@ QString HtmlImport::backgroundPart(const QString& file, QSize drawn, const QRect
 
 void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst) {
   const TRect r = ElementRect(e);
-  // The box the background is drawn within: its border box unless the page
-  // clips it to a smaller one.
-  TRect area = r;
-  if (e->hasBgClip)
-    area = rectOf(e->left + e->bgClip[0], e->top + e->bgClip[1], e->width - e->bgClip[0] - e->bgClip[2],
-                  e->height - e->bgClip[1] - e->bgClip[3]);
+  const TRect area = backgroundArea(e);
   const auto shape = [&](int left, int top, int width, int height, const QString& fill) {
     if (width < 1 || height < 1 || fill.isEmpty()) return;
     auto c = newObject(ckShape, {left, top, width, height});
@@ -1665,8 +1736,7 @@ void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst)
     add(std::move(c));
   };
   // The colour beneath the picture first, as the browser paints it.
-  if (const QColor colour = computedColour(e->bgColor); colour.isValid() && visible(area))
-    shape(area.left, area.top, area.width, area.height, colourTile(colour));
+  ImportBoxColour(e, area);
 
   QString address = attributeFirst ? attr(e, "background") : QString();
   bool fromStyle = false;
@@ -2245,7 +2315,10 @@ bool HtmlImport::run() {
   }
   try {
     if (const THtmlElement* body = doc_.body()) WalkElement(body, 0);
-    MakeRoomBelowGrownObjects(page_, grownFrom_);
+    if (backdrops_.empty())
+      MakeRoomBelowGrownObjects(page_, grownFrom_);
+    else
+      growBackdrops();
     page_->NormalisePositions();
   } catch (const std::exception&) {
     return false;

@@ -347,6 +347,10 @@ const char kWalkerScript[] = R"JS(
   // Boxes set in a row of flexible boxes, and those that set their children so.
   const inRow = new Array(count).fill(false), flexRow = new Array(count).fill(false);
   const closedSummary = new Map(), scrolls = [];
+  // The colour each box paints behind its content ('' for none), and the
+  // box it paints it within (background-clip) as insets from its border box.
+  const colour = new Array(count).fill(''), colourClip = new Array(count);
+  const painted = c => !!c && !/^rgba\(.*,\s*0\)$|^transparent$/.test(c);
   // Inline boxes whose margins, borders or padding set their words apart
   // from the words beside them: [left, right, font size] in pixels.
   const roomOf = new Array(count);
@@ -373,6 +377,15 @@ const char kWalkerScript[] = R"JS(
     boxed[i] = cs.position !== 'static' || cs.overflowX !== 'visible' || cs.overflowY !== 'visible' ||
                cs.clip !== 'auto';
     if (last[i] > i) preformatted[i] = cs.whiteSpace.startsWith('pre');
+    if (painted(cs.backgroundColor) && (i === 0 || !/^(inline|contents|none)/.test(cs.display))) {
+      colour[i] = cs.backgroundColor;
+      const f = v => parseFloat(v) || 0, clip = cs.backgroundClip;
+      const inset = clip === 'border-box' ? [0, 0, 0, 0]
+          : [f(cs.borderLeftWidth), f(cs.borderTopWidth), f(cs.borderRightWidth), f(cs.borderBottomWidth)];
+      if (clip === 'content-box')
+        [f(cs.paddingLeft), f(cs.paddingTop), f(cs.paddingRight), f(cs.paddingBottom)].forEach((v, k) => inset[k] += v);
+      colourClip[i] = inset;
+    }
     if (tag === 'details' && !e.open) {
       let s = null;
       for (const c of e.children) if (c.localName === 'summary') { s = c; break; }
@@ -445,8 +458,35 @@ const char kWalkerScript[] = R"JS(
   // A block with a background picture keeps its text apart, in its content
   // box, clear of the picture and on its strip; cells stay in their table.
   const tablePart = new Set(['td', 'th', 'tr', 'thead', 'tbody', 'tfoot', 'caption', 'table', 'col', 'colgroup']);
-  const keptApart = i => background[i] !== undefined && !tablePart.has(list[i].localName.toLowerCase()) &&
-                     !/^table/.test(disp[i]);
+  // The colour the page shows where no box paints one, and the colour each
+  // box paints over: its nearest painted box's, else the page's. A box's
+  // colour counts where it differs from that (a white note on a white page
+  // paints nothing to see) and the browser draws it.
+  const pageColour = colour[0] || (painted(getComputedStyle(d.documentElement).backgroundColor)
+                                       ? getComputedStyle(d.documentElement).backgroundColor : 'rgb(255, 255, 255)');
+  const under = new Array(count), boxColour = new Array(count).fill('');
+  under[0] = pageColour;
+  for (let i = 1; i < count; ++i) {
+    const p = up[i];
+    under[i] = p > 0 && colour[p] ? colour[p] : under[p];
+    if (colour[i] && colour[i] !== under[i] && !veiled[i]) boxColour[i] = colour[i];
+  }
+  // Boxes in a table cell or a list item stay in the text of their table or
+  // list (which sets its cells, items and numbers itself); cells, rows and
+  // tables bring their colour in their markup, other boxes there are named
+  // as left out.
+  const heldIn = new Array(count).fill(false);
+  for (let i = 1; i < count; ++i) {
+    const p = up[i];
+    heldIn[i] = heldIn[p] || (p > 0 && (/^(td|th|caption|li)$/.test(list[p].localName.toLowerCase()) ||
+                                        /^(table-cell|table-caption|list-item)$/.test(disp[p])));
+  }
+  const inMarkup = i => boxColour[i] && /^(td|th|tr|table)$/.test(list[i].localName.toLowerCase()) &&
+                        /^rgb\(/.test(boxColour[i]);
+  const colourApart = i => boxColour[i] !== '' && !hid[i] && !heldIn[i] && !tablePart.has(list[i].localName.toLowerCase()) &&
+                           !/^(table|list-item)/.test(disp[i]) && list[i].localName.toLowerCase() !== 'li';
+  const keptApart = i => (background[i] !== undefined && !tablePart.has(list[i].localName.toLowerCase()) &&
+                          !/^table/.test(disp[i])) || colourApart(i);
   for (let i = count - 1; i > 0; --i)
     if (!textOnly[i] || keptApart(i)) textOnly[up[i]] = false;
   // Blocks the page's style sets in a line (a bar of links made of a list)
@@ -469,7 +509,7 @@ const char kWalkerScript[] = R"JS(
   for (let i = count - 1; i >= 0; --i) {
     const tag = list[i].localName.toLowerCase();
     if (hid[i] || mute[i] || boxed[i] || (inlineTag.has(tag) && !/^(inline|contents|none)/.test(disp[i])) ||
-        retag(i) !== null || roomOf[i] !== undefined)
+        retag(i) !== null || roomOf[i] !== undefined || inMarkup(i))
       dirty[i] = true;
     if (below[i]) dirty[i] = true;
     if (i > 0 && dirty[i]) below[up[i]] = true;
@@ -487,6 +527,8 @@ const char kWalkerScript[] = R"JS(
   // Never drawn, wherever they stand.
   const hidden = new Set(['script', 'style', 'template', 'link', 'meta']);
   const esc = t => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  // "rgb(1, 2, 3)" as "#010203".
+  const hex = c => '#' + c.match(/\d+/g).slice(0, 3).map(v => (+v).toString(16).padStart(2, '0')).join('');
   const blank = t => !/\S/.test(t);
   const boxGone = new Map();
   // Not shown: hidden by style, or a box clipped to nothing or wholly
@@ -553,6 +595,8 @@ const char kWalkerScript[] = R"JS(
       }
     }
     const copy = x.cloneNode(false), as0 = j !== undefined ? retag(j) : null;
+    // A cell, row or table inside the text brings the colour the page paints it.
+    if (!top && j !== undefined && inMarkup(j)) copy.setAttribute('bgcolor', hex(boxColour[j]));
     // A list written as blocks keeps the indent the page gives it.
     if (as0 === 'div' && (listTag.has(x.localName.toLowerCase()) || x.localName.toLowerCase() === 'li')) {
       const cs = getComputedStyle(x), px = v => parseFloat(v) || 0;
@@ -832,8 +876,12 @@ const char kWalkerScript[] = R"JS(
     const parent = i === 0 ? -1 : outIndex.get(e.parentElement);
     const inTaken = i > 0 && taken[pi];
     taken[i] = inTaken;
-    // Inside a text already taken only box backgrounds are looked for.
-    if (inTaken && background[i] === undefined) continue;
+    // Inside a text already taken only box backgrounds are looked for; the
+    // colours of boxes there come in with the text's cells or not at all.
+    if (inTaken && background[i] === undefined) {
+      if (boxColour[i] && !inMarkup(i)) ++out.cut.bg;
+      continue;
+    }
     // Other boxes there (a heading cell's strip) would be drawn where the
     // page draws them, apart from their text as the text box sets it: they
     // are counted as left out.
@@ -880,7 +928,15 @@ const char kWalkerScript[] = R"JS(
         if (t) o.tb = t;
       }
     }
-    if (background[i] !== undefined) [o.bg, o.rep, o.pos, o.bgx, o.bgy, o.bga, o.bgs, o.bgk, o.bgc] = background[i];
+    if (background[i] !== undefined) {
+      [o.bg, o.rep, o.pos, o.bgx, o.bgy, o.bga, o.bgs, o.bgk, o.bgc] = background[i];
+      // Beneath the picture only a colour that shows.
+      if (!boxColour[i]) o.bgc = '';
+    } else if (i === 0 ? pageColour !== 'rgb(255, 255, 255)' : boxColour[i] && !inTaken) {
+      // A box painted with a colour alone (the page's own for the body).
+      o.bgc = i === 0 ? pageColour : boxColour[i];
+      o.bgk = i === 0 ? [0, 0, 0, 0] : colourClip[i];
+    }
     if (tag === 'img') {
       const held = e.getAttribute('data-tavolin-src'), length = e.getAttribute('data-tavolin-src-length');
       // An empty address stays empty (the browser would name the page itself).

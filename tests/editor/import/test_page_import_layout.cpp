@@ -940,3 +940,136 @@ TEST(PageImportBoxes, TextBesideAFloatedPictureStaysBesideIt) {
     EXPECT_TRUE(r.exported.pictures[0].shown);
   }
 }
+
+namespace {
+
+// Whether the shot shows ink (a dark pixel) within a word's box moved as far
+// as the anchor moved: the word is drawn, not hidden under a shape.
+bool inkAt(const QImage& shot, const Box& was, const Box& now, const Box& word) {
+  const int dx = int(std::lround(now.x - was.x)), dy = int(std::lround(now.y - was.y));
+  for (int y = int(word.y) + dy; y < int(word.bottom()) + dy; ++y)
+    for (int x = int(word.x) + dx; x < int(word.right()) + dx; ++x)
+      if (shot.valid(x, y) && qGray(shot.pixel(x, y)) < 110) return true;
+  return false;
+}
+
+}  // namespace
+
+// Boxes painted with a colour alone (a Sphinx note, a code block, Doxygen's
+// prototype boxes, a table cell) show it in the exported page where the
+// browser painted it, every word of them drawn on it; nested boxes stack in
+// order, and a box painted with the page's own colour makes nothing.
+TEST(PageImportBoxes, BoxesPaintedWithAColourAloneKeepItBehindTheirText) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("colourboxes");
+  const QString after = "<p>After the box india juliet</p>";
+  const QString memitem =
+      "<div class=\"memitem\"><div class=\"memproto\" id=\"box\"><table class=\"memname\"><tr><td>Uint16 "
+      "SDL_Swap16</td><td>(</td><td>Uint16&nbsp;</td><td>x</td><td>)</td></tr></table></div><div class=\"memdoc\" "
+      "id=\"inner\"><p>Use this function to swap the bytes kilo lima.</p></div></div>";
+  const struct {
+    const char* name;
+    QString head, body;
+    // Points from the top left corner of the element #box or #inner and the
+    // colour each must show.
+    struct Point {
+      const char* of;
+      int x, y;
+      const char* colour;
+    } points[3];
+    int shapes;  // the shapes the import makes
+  } cases[] = {
+      // A Sphinx note among paragraphs taken as one text.
+      {"note", ".note{background:#eeffcc;border:1px solid #aaccaa;padding:4px 10px 30px}",
+       "<p>Before the box alpha bravo</p><div class=\"admonition note\" id=\"box\"><p class=\"title\">Note</p>"
+       "<p>The note charlie delta echo foxtrot golf hotel stands on its colour.</p></div>" + after,
+       {{"box", 3, 3, "#eeffcc"}, {"box", 600, -4, "#ffffff"}, {"box", 900, -1000, ""}},
+       1},
+      // A code block.
+      {"pre", "pre{background:#e0e0e8;padding:12px;font:14px monospace}",
+       "<p>Before the code</p><pre id=\"box\">int main() {\n  return 0;\n}</pre>" + after,
+       {{"box", 4, 4, "#e0e0e8"}, {"box", 900, 30, "#e0e0e8"}, {"box", 900, -1000, ""}},
+       1},
+      // Doxygen's prototype and its text below, each painted.
+      {"memproto", ".memproto{background-color:#dfe5f1;border:1px solid #a8b8d9;padding:6px 0}"
+                   ".memdoc{background-color:#fbfcfd;border:1px solid #a8b8d9;padding:6px 10px 12px}",
+       memitem + after, {{"box", 900, 3, "#dfe5f1"}, {"inner", 900, 4, "#fbfcfd"}, {"box", 900, -1000, ""}},
+       2},
+      // A box in a box: the inner one's colour over the outer one's.
+      {"nested", ".outer{background:#ffe8c0;padding:20px}.inner{background:#c0e0ff;padding:10px}",
+       "<div class=\"outer\" id=\"box\"><p>Outer words mike</p><div class=\"inner\" id=\"inner\">Inner words "
+       "november</div><p>More outer words</p></div>" + after,
+       {{"box", 5, 5, "#ffe8c0"}, {"inner", 600, 5, "#c0e0ff"}, {"inner", 600, -10, "#ffe8c0"}},
+       2},
+      // White on the white page, and transparent: nothing to paint.
+      {"white", ".w{background:#fff;padding:10px}.t{background:rgba(0,0,0,0);padding:10px}",
+       "<div class=\"w\" id=\"box\"><p>White words oscar</p></div><div class=\"t\">Clear words papa</div>" + after,
+       {{"box", 900, -1000, ""}, {"box", 900, -1000, ""}, {"box", 900, -1000, ""}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body, c.head);
+    EXPECT_DRAWN(r);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    int shapes = 0;
+    for (int k = 0; k < r.page->GetComponentCount(); ++k)
+      if (r.page->GetComponent(k)->GetType() == ckShape) ++shapes;
+    EXPECT_EQ(shapes, c.shapes);
+    const Box* was = r.original.word("After");
+    const Box* now = r.exported.word("After");
+    ASSERT_TRUE(was && now);
+    const QImage shot = chromiumShot(r.out, r.page->GetName() + DefaultExt, 700);
+    ASSERT_FALSE(shot.isNull());
+    for (const auto& p : c.points) {
+      if (!*p.colour) continue;
+      ASSERT_TRUE(r.original.ids.contains(p.of));
+      const Box box = r.original.ids[p.of];
+      const QString seen = colourAt(shot, *was, *now, box.x + p.x, box.y + p.y);
+      EXPECT_TRUE(alike(seen, p.colour)) << p.of << " " << p.x << "," << p.y << ": " << seen.toStdString() << " for "
+                                         << p.colour;
+    }
+    // Every word of the page is drawn over the colours, none hidden.
+    QStringList hidden;
+    for (const Box& w : r.exported.words)
+      if (w.shown && !inkAt(shot, *now, *now, w)) hidden << w.name;
+    EXPECT_EQ(hidden.join(' ').toStdString(), "");
+  }
+}
+
+// A table taken whole as one text box brings the colours of its cells and
+// rows in its own markup, so that they stand where its text box sets its
+// cells; other painted boxes inside it cannot, and the message names them.
+TEST(PageImportBoxes, ColouredCellsComeWithTheirTableAndOtherBoxesThereAreNamed) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("colourcells");
+  const auto r = f.importAndDraw(
+      dir, "cells",
+      "<table><tr style=\"background:#d0f0d0\"><td>Row alpha</td><td>Also bravo</td></tr><tr><td "
+      "style=\"background:#f0d0d0\">Cell echo</td><td>Plain oscar</td></tr></table><p>After the table</p>",
+      "td{padding:8px 30px}");
+  EXPECT_DRAWN(r);
+  EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+  const QImage shot = chromiumShot(r.out, r.page->GetName() + DefaultExt, 600);
+  ASSERT_FALSE(shot.isNull());
+  // Above the end of each word's last letter, as the exported table sets its cells.
+  const struct {
+    const char* word;
+    const char* colour;
+  } cells[] = {{"alpha", "#d0f0d0"}, {"bravo", "#d0f0d0"}, {"echo", "#f0d0d0"}, {"oscar", "#ffffff"}};
+  for (const auto& c : cells) {
+    const Box* w = r.exported.word(c.word);
+    ASSERT_TRUE(w) << c.word;
+    const QString seen = colourAt(shot, *w, *w, w->right() - 2, w->y + 2);
+    EXPECT_TRUE(alike(seen, c.colour)) << c.word << ": " << seen.toStdString() << " for " << c.colour;
+    EXPECT_TRUE(inkAt(shot, *w, *w, *w)) << c.word;
+  }
+  EXPECT_FALSE(f.allMessages().contains("background pictures and colours")) << f.allMessages().toStdString();
+  // A note in a cell: it stays in the table's text without its colour, named.
+  f.importAndDraw(dir, "noteincell",
+                  "<table><tr><td><div style=\"background:#eeffcc;padding:10px\">Note in a cell</div></td>"
+                  "<td>Other</td></tr></table><p>After the table</p>");
+  EXPECT_TRUE(f.allMessages().contains("background pictures and colours of boxes inside tables and other text taken "
+                                       "whole: 1"))
+      << f.allMessages().toStdString();
+}
