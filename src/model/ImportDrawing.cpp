@@ -12,6 +12,8 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <exception>
+#include <system_error>
 #include <vector>
 
 #include "platform/PictureFile.h"
@@ -168,6 +170,8 @@ class WorkEngine : public QPaintEngine {
     QPointF start, at;
     bool open = false;
     for (qsizetype i = 0; i < elements; ++i) {
+      // One path may hold two million segments: a stop is looked for within.
+      if (i % 4096 == 4095 && stop_ && stop_->load(std::memory_order_relaxed)) return;
       const QPainterPath::Element e = path.elementAt(i);
       if (e.isMoveTo()) {
         if (open && filled && at != start) {
@@ -308,6 +312,73 @@ QString DrawingWorkTooLarge(const QByteArray& svg, QSize size, const std::atomic
   QSvgRenderer renderer;
   if (!renderer.load(svg) || size.isEmpty()) return QString();
   return workTooLarge(renderer, size, stop);
+}
+
+// ---- other work ---------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<int> g_workUnderWay{0};
+
+}  // namespace
+
+int ImportWorkUnderWay() { return g_workUnderWay.load(); }
+
+TImportWork::TImportWork(Work work) : work_(std::move(work)) {}
+
+TImportWork::~TImportWork() {
+  Stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TImportWork::Start() {
+  if (thread_.joinable() || Done()) return;
+  ++g_workUnderWay;
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the work is done here.
+    run();
+  }
+}
+
+void TImportWork::Stop() { stop_.store(true); }
+
+bool TImportWork::Done() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return done_;
+}
+
+bool TImportWork::WaitFor(int milliseconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return done_; });
+}
+
+QString TImportWork::Run(const std::function<void()>& pump, const std::function<QString()>& stopWhy) {
+  QString why;
+  if (stopWhy) why = stopWhy();
+  if (!why.isEmpty()) return why;
+  Start();
+  while (!WaitFor(20)) {
+    if (pump) pump();
+    if (why.isEmpty() && stopWhy) {
+      why = stopWhy();
+      if (!why.isEmpty()) Stop();
+    }
+  }
+  return why;
+}
+
+void TImportWork::run() {
+  try {
+    if (work_) work_(stop_);
+  } catch (const std::exception&) {
+    // Out of memory, say: the work gives what it had set.
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  done_ = true;
+  --g_workUnderWay;
+  changed_.notify_all();
 }
 
 // ---- the job ------------------------------------------------------------------------------

@@ -56,6 +56,43 @@ class TDrawingBudget {
 // ends the count early (the answer is then empty).
 QString DrawingWorkTooLarge(const QByteArray& svg, QSize size, const std::atomic<bool>* stop = nullptr);
 
+// Other work of one import (the check that keeps an SVG file as a picture,
+// the decoding of a picture) on a thread of its own, so that the window
+// keeps answering while it runs; stop tells it to end where it looks.
+class TImportWork {
+ public:
+  using Work = std::function<void(const std::atomic<bool>& stop)>;
+  explicit TImportWork(Work work);
+  // Stops the work and waits for its thread.
+  ~TImportWork();
+  TImportWork(const TImportWork&) = delete;
+  TImportWork& operator=(const TImportWork&) = delete;
+
+  void Start();
+  void Stop();
+  bool Done() const;
+  // Waits up to milliseconds; true once done.
+  bool WaitFor(int milliseconds);
+  // Starts the work and waits for its end, calling pump between short
+  // waits; once stopWhy gives a reason the work is told to stop (its thread
+  // is still waited for, the window answering). Returns that reason, empty
+  // when the work ran to its end.
+  QString Run(const std::function<void()>& pump, const std::function<QString()>& stopWhy);
+
+ private:
+  void run();
+
+  Work work_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<bool> stop_{false};
+  bool done_ = false;
+};
+
+// Tests: how many pieces of import work are running now.
+int ImportWorkUnderWay();
+
 // One drawing on a thread of its own.
 class TDrawingJob {
  public:

@@ -19,6 +19,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <queue>
@@ -836,9 +837,10 @@ void urlReferences(const QString& value, int part, DrawingParts& parts) {
 // clip paths and references inside the drawing. Scripts, foreign content and
 // anything that names a file or an address are left out, so that drawing it
 // reads nothing outside it. Empty when it is no drawing (why says so) or when
-// its references would draw more than kMaxDrawingParts parts.
+// its references would draw more than kMaxDrawingParts parts. stop, when
+// set, ends the reading early (empty, and why says so).
 template <typename Markup>
-QByteArray drawingOnly(const Markup& markup, QString* why) {
+QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<bool>* stop = nullptr) {
   static const QSet<QString> kept = {
       "svg",      "g",        "defs",     "symbol", "use",     "path",           "rect",           "circle",
       "ellipse",  "line",     "polyline", "polygon", "text",   "tspan",          "textPath",       "title",
@@ -852,7 +854,11 @@ QByteArray drawingOnly(const Markup& markup, QString* why) {
   bool rooted = false;
   DrawingParts parts;
   std::vector<int> open;
-  while (!in.atEnd()) {
+  for (unsigned tokens = 0; !in.atEnd(); ++tokens) {
+    if (stop && tokens % 1024 == 0 && stop->load(std::memory_order_relaxed)) {
+      *why = QStringLiteral("stopped");
+      return QByteArray();
+    }
     const QXmlStreamReader::TokenType token = in.readNext();
     if (token == QXmlStreamReader::StartElement) {
       ++depth;
@@ -928,8 +934,10 @@ bool mayBeDrawing(const QByteArray& bytes) {
 // follows). A picture is one the program's picture reader decodes within
 // its limits (*size: its size), or a drawing the import's drawing reader
 // takes; a sound or a movie is told by its first bytes. Otherwise *why says
-// what it is not.
-bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, QSize* size) {
+// what it is not. stop, when set, ends the check of a drawing early (not
+// taken).
+bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, QSize* size,
+             const std::atomic<bool>* stop = nullptr) {
   *size = QSize();
   const QByteArray head = bytes.left(kKindHeadBytes);
   const bool headWhole = whole && bytes.size() <= kKindHeadBytes;
@@ -940,13 +948,17 @@ bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, Q
         return false;
       }
       QString reason;
-      const QByteArray kept = drawingOnly(bytes, &reason);
+      const QByteArray kept = drawingOnly(bytes, &reason, stop);
       // Kept as it is, it is drawn wherever the page shows: only a drawing
       // within the work one drawing may take.
       if (!kept.isEmpty()) {
         QSize own = SvgPictureSize(kept);
         if (!own.isValid()) own = QSize(300, 150);
-        if (own.width() <= 8000 && own.height() <= 8000) reason = DrawingWorkTooLarge(kept, own);
+        if (own.width() <= 8000 && own.height() <= 8000) reason = DrawingWorkTooLarge(kept, own, stop);
+        if (stop && stop->load()) {
+          *why = QStringLiteral("stopped");
+          return false;
+        }
         if (reason.isEmpty()) return true;
         *why = QStringLiteral("not a picture the import takes: a drawing that takes ") + reason;
         return false;
@@ -1057,7 +1069,9 @@ class HtmlImport {
   // reason when no download said it already; size a picture's size where
   // it was decoded.
   QString FetchFile(const QString& address, FileKind kind, QString* why = nullptr, QSize* size = nullptr);
-  bool localIsKind(const QString& path, FileKind kind, QString* why, QSize* size);
+  bool localIsKind(const QString& path, FileKind kind, QString* why, QSize* size, bool* drawing);
+  bool judged(const QByteArray& bytes, bool whole, FileKind kind, QString* why, QSize* size);
+  QString offThread(const TImportWork::Work& work);
   QString inlinePicture(const QString& address, QString* why);
   QString drawingPicture(const QString& markup, const TRect& r, QString* why);
   void waitForDrawing(TDrawingJob& job);
@@ -1113,6 +1127,7 @@ class HtmlImport {
     bool taken = false;
     QString why;
     QSize size;
+    bool drawing = false;
   };
   QHash<QString, Verdict> verdicts_;
   qint64 picturesRead_ = 0;
@@ -1188,13 +1203,15 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
         auto verdict = verdicts_.constFind(id);
         if (verdict == verdicts_.constEnd()) {
           Verdict v;
-          v.taken = localIsKind(path, kind, &v.why, &v.size);
+          v.taken = localIsKind(path, kind, &v.why, &v.size, &v.drawing);
           verdict = verdicts_.insert(id, v);
         }
         if (verdict->taken) {
           result = file.path;
           found = verdict->size;
-        } else {
+        } else if (!(verdict->drawing && services_ && services_->Named(path))) {
+          // A drawing the browser was given as a picture and refused is
+          // named once, with the browser's reason.
           reason = verdict->why;
         }
       }
@@ -1234,7 +1251,7 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
           }
           const QString folder = IncludeTrailingSlash(ImportFolder) + host + QLatin1Char('/');
           QString target = folder + name;
-          if (!takenAs(bytes, whole, kind, &reason, &found))
+          if (!judged(bytes, whole, kind, &reason, &found))
             reason = QStringLiteral("the reply is ") + reason;
           else if (ForceFolder(folder) && IsPathInside(ImportFolder, target) && CopyFileUnique(temp, target))
             result = target;
@@ -1260,7 +1277,8 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
 
 // Read from the file judged: all of a picture, the start of anything else.
 // The pictures one import reads whole share the import's total of bytes.
-bool HtmlImport::localIsKind(const QString& path, FileKind kind, QString* why, QSize* size) {
+bool HtmlImport::localIsKind(const QString& path, FileKind kind, QString* why, QSize* size, bool* drawing) {
+  *drawing = false;
   QByteArray bytes;
   bool cut = false;
   if (kind == FileKind::Picture) {
@@ -1273,7 +1291,41 @@ bool HtmlImport::localIsKind(const QString& path, FileKind kind, QString* why, Q
   } else if (!files_->Read(path, &bytes, why, kKindHeadBytes, &cut)) {
     return false;
   }
-  return takenAs(bytes, !cut, kind, why, size);
+  *drawing = kind == FileKind::Picture && mayBeDrawing(bytes);
+  return judged(bytes, !cut, kind, why, size);
+}
+
+// Whether bytes are the kind of file the page takes them for (takenAs). A
+// drawing's check (its parts, then the work drawing it takes) runs on a
+// thread of its own while the window answers; Cancel or the import's end
+// stops it, and the file is not taken.
+bool HtmlImport::judged(const QByteArray& bytes, bool whole, FileKind kind, QString* why, QSize* size) {
+  if (kind != FileKind::Picture || !mayBeDrawing(bytes)) return takenAs(bytes, whole, kind, why, size);
+  bool taken = false;
+  QString reason;
+  QSize found;
+  const QString stopped = offThread(
+      [&](const std::atomic<bool>& stop) { taken = takenAs(bytes, whole, kind, &reason, &found, &stop); });
+  if (!stopped.isEmpty()) {
+    *why = QStringLiteral("not checked: ") + stopped;
+    *size = QSize();
+    return false;
+  }
+  *why = reason;
+  *size = found;
+  return taken;
+}
+
+// Work that may take long runs on a thread of its own, the window answering;
+// Cancel or the import's end stops it. Why it was stopped, or empty.
+QString HtmlImport::offThread(const TImportWork::Work& work) {
+  TImportWork job(work);
+  if (!services_) return job.Run({}, {});
+  return job.Run([this] { services_->Pump(); },
+                 [this] {
+                   if (services_->Cancelled()) return QStringLiteral("the import was cancelled");
+                   return late() ? late_ : QString();
+                 });
 }
 
 // A file the import makes in a folder of the import folder, named by what it

@@ -207,6 +207,12 @@ class THtmlImportServices {
   virtual QString OutOfTime() { return QString(); }
   // The user cancelled the import: a drawing under way stops.
   virtual bool Cancelled() { return false; }
+  // A line of what was left out names this local file already (the
+  // browser's, say): it is not named again.
+  virtual bool Named(const QString& file) {
+    (void)file;
+    return false;
+  }
 };
 
 // Which local files a page of another site refers to: references are made

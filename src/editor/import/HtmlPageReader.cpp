@@ -1719,6 +1719,14 @@ void ImportDownloader::LeftOut(const QString& what) {
   if (!leftOut_.contains(what)) leftOut_ << what;
 }
 
+bool ImportDownloader::Named(const QString& file) {
+  if (file.isEmpty()) return false;
+  const QString named = file.left(300) + QStringLiteral(" (");
+  for (const QString& line : leftOut_)
+    if (line.startsWith(named)) return true;
+  return false;
+}
+
 QString ImportDownloader::FlashPreview(const QString& movie, int width, int height) {
   try {
     const QString picture = GenerateName(IncludeTrailingSlash(TempFolder), QStringLiteral("swf"),

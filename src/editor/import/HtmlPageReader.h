@@ -195,6 +195,7 @@ class ImportDownloader : public THtmlImportServices {
                   bool* overSize = nullptr, bool* silent = nullptr);
   QString OutOfTime() override;
   bool Cancelled() override { return cancelled_ && cancelled_(); }
+  bool Named(const QString& file) override;
   QString FlashPreview(const QString& movie, int width, int height) override;
   void Pump() override;
   void LeftOut(const QString& what) override;

@@ -14,6 +14,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "editor/import/EditorImport.h"
@@ -52,6 +56,42 @@ QByteArray dashedBadge(const char* colour) {
                     "width=\"60\" height=\"40\" fill=\"") +
          colour + "\" stroke=\"#000\" stroke-width=\"3\" stroke-dasharray=\"6,3\"/></svg>";
 }
+
+// A drawing within every limit whose check alone takes long: paths of many
+// short segments, just under the segments a drawing may have.
+QByteArray manySegments() {
+  QByteArray d = "M0 0";
+  for (int i = 0; i < 50; ++i) d += i % 2 ? " l8 8" : " l8 -8";
+  QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\">";
+  for (int i = 0; i < 19000; ++i) svg += "<path fill=\"none\" stroke=\"#000\" d=\"" + d + "\"/>";
+  return svg + "</svg>";
+}
+
+// Counts, on a thread of its own, the ticks of ten milliseconds during which
+// some import work is under way: what the window's own timer would count
+// if nothing held it.
+class WorkTicks {
+ public:
+  WorkTicks()
+      : thread_([this] {
+          while (!end_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (ImportWorkUnderWay() > 0) ++ticks_;
+          }
+        }) {}
+  ~WorkTicks() { stop(); }
+  int stop() {
+    end_ = true;
+    if (thread_.joinable()) thread_.join();
+    return ticks_;
+  }
+  int ticks() const { return ticks_; }
+
+ private:
+  std::atomic<bool> end_{false};
+  std::atomic<int> ticks_{0};
+  std::thread thread_;
+};
 
 QByteArray dataAddress(const QByteArray& svg) { return "data:image/svg+xml;base64," + svg.toBase64(); }
 
@@ -201,5 +241,82 @@ TEST(PageImportDrawings, CancelEndsADrawingUnderWay) {
     EXPECT_EQ(CurrentSite->GetPageCount(), pages);
     EXPECT_TRUE(waitFor([] { return DrawingsUnderWay() == 0; }, 30000));
     EXPECT_TRUE(f.editor->isEnabled());
+  }
+}
+
+// An SVG file whose check takes long (many paths of many segments, within
+// every limit): the window's timer goes on firing while it is checked, and
+// Cancel ends the check long before it would have ended.
+TEST(PageImportDrawings, TheWindowAnswersWhileAnSvgFileIsCheckedAndCancelStopsTheCheck) {
+  DrawingsFixture f;
+  const QString dir = makeTempDir("checked");
+  ASSERT_TRUE(writeFile(dir + "many.svg", manySegments()));
+  ASSERT_TRUE(writeFile(dir + "checked.html", "<html><body><p>Words</p><img src=\"many.svg\"></body></html>"));
+
+  // Checked whole: the window's timer fires during the check about as often
+  // as a timer no window holds.
+  int whole = 0;
+  {
+    int windowTicks = 0;
+    QTimer window;
+    window.setInterval(10);
+    QObject::connect(&window, &QTimer::timeout, [&] {
+      if (ImportWorkUnderWay() > 0) ++windowTicks;
+    });
+    WorkTicks free;
+    window.start();
+    f.editor->ImportHtmlPage(dir + "checked.html");
+    window.stop();
+    whole = free.stop();
+    ASSERT_NE(CurrentSite->FindPageByName("checked"), nullptr) << f.lastMessage().toStdString();
+    // The check took long enough to tell (a tenth of a second at the least).
+    ASSERT_GE(whole, 10) << "checked in " << whole << " ticks";
+    EXPECT_GE(windowTicks * 4, whole) << windowTicks << " of " << whole;
+  }
+
+  // Cancelled as soon as the check is under way: it ends far sooner.
+  const qsizetype pages = CurrentSite->GetPageCount();
+  int afterCancel = -1;
+  WorkTicks free;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (afterCancel < 0 && ImportWorkUnderWay() > 0 && ImportProgress) {
+      afterCancel = free.ticks();
+      ImportProgress->btnCancelClick();
+    }
+  });
+  watch.start();
+  f.editor->ImportHtmlPage(dir + "checked.html");
+  watch.stop();
+  EXPECT_TRUE(waitFor([] { return ImportWorkUnderWay() == 0; }, 30000));
+  const int all = free.stop();
+  ASSERT_GE(afterCancel, 0) << "the check never started";
+  EXPECT_LE((all - afterCancel) * 3, whole) << all - afterCancel << " ticks after Cancel, " << whole << " whole";
+  EXPECT_FALSE(HtmlImportRunning());
+  EXPECT_EQ(CurrentSite->GetPageCount(), pages);
+  EXPECT_TRUE(f.editor->isEnabled());
+}
+
+// An SVG file past the work a drawing may take is refused by the browser
+// it is given to and by the import's own check: one line names it, with why,
+// wherever the page uses it.
+TEST(PageImportDrawings, ARefusedSvgFileIsNamedOnce) {
+  DrawingsFixture f;
+  const QString dir = makeTempDir("once");
+  const char* uses[] = {"picture", "body", "box"};
+  for (const char* use : uses) ASSERT_TRUE(writeFile(dir + use + ".svg", ring(use)));
+  ASSERT_TRUE(writeFile(dir + "once.html",
+                        "<html><body background=\"body.svg\"><p>Words</p><img src=\"picture.svg\">"
+                        "<div style=\"width:200px;height:100px;background-image:url(box.svg)\">In a box</div>"
+                        "</body></html>"));
+  f.editor->ImportHtmlPage(dir + "once.html");
+  ASSERT_NE(CurrentSite->FindPageByName("once"), nullptr) << f.lastMessage().toStdString();
+  const QStringList lines = f.lastMessage().split("\r\n");
+  for (const char* use : uses) {
+    SCOPED_TRACE(use);
+    const QStringList named = lines.filter(dir + use + ".svg");
+    ASSERT_EQ(named.size(), 1) << f.lastMessage().toStdString();
+    EXPECT_TRUE(named.first().contains(kTooMuch)) << named.first().toStdString();
   }
 }
