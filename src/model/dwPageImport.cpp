@@ -39,6 +39,7 @@
 #include "platform/FileUtil.h"
 #include "platform/ImageAllocationLimit.h"
 #include "platform/PictureFile.h"
+#include "platform/PictureStop.h"
 
 namespace tavolin {
 
@@ -934,8 +935,8 @@ bool mayBeDrawing(const QByteArray& bytes) {
 // follows). A picture is one the program's picture reader decodes within
 // its limits (*size: its size), or a drawing the import's drawing reader
 // takes; a sound or a movie is told by its first bytes. Otherwise *why says
-// what it is not. stop, when set, ends the check of a drawing early (not
-// taken).
+// what it is not. stop, when set, ends the check of a drawing or the
+// decoding of a picture early (not taken).
 bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, QSize* size,
              const std::atomic<bool>* stop = nullptr) {
   *size = QSize();
@@ -978,8 +979,8 @@ bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, Q
     }
     QImage image;
     QString error;
-    if (!LoadPictureData(bytes, &image, &error)) {
-      *why = QStringLiteral("a picture the program cannot read: ") + error;
+    if (!LoadPictureData(bytes, &image, &error, nullptr, stop)) {
+      *why = stop && stop->load() ? QStringLiteral("stopped") : QStringLiteral("a picture the program cannot read: ") + error;
       return false;
     }
     *size = image.size();
@@ -1296,11 +1297,11 @@ bool HtmlImport::localIsKind(const QString& path, FileKind kind, QString* why, Q
 }
 
 // Whether bytes are the kind of file the page takes them for (takenAs). A
-// drawing's check (its parts, then the work drawing it takes) runs on a
-// thread of its own while the window answers; Cancel or the import's end
-// stops it, and the file is not taken.
+// picture's check (a drawing's parts and the work drawing it takes, the
+// decoding of any other) runs on a thread of its own while the window
+// answers; Cancel or the import's end stops it, and the file is not taken.
 bool HtmlImport::judged(const QByteArray& bytes, bool whole, FileKind kind, QString* why, QSize* size) {
-  if (kind != FileKind::Picture || !mayBeDrawing(bytes)) return takenAs(bytes, whole, kind, why, size);
+  if (kind != FileKind::Picture) return takenAs(bytes, whole, kind, why, size);
   bool taken = false;
   QString reason;
   QSize found;
@@ -1379,32 +1380,41 @@ QString HtmlImport::inlinePicture(const QString& address, QString* why) {
     *why = QStringLiteral("larger than 32 MB");
     return QString();
   }
-  const QByteArray payload = address.mid(comma + 1).toLatin1();
-  const QByteArray bytes = base64 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
-                                  : QByteArray::fromPercentEncoding(payload);
-  if (bytes.size() > kMaxInlineBytes) {
-    *why = QStringLiteral("larger than 32 MB");
+  // Its bytes and their decoding on a thread of their own, the window
+  // answering.
+  QByteArray bytes;
+  QString reason;
+  const QString stopped = offThread([&](const std::atomic<bool>& stop) {
+    const QByteArray payload = address.mid(comma + 1).toLatin1();
+    bytes = base64 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+                   : QByteArray::fromPercentEncoding(payload);
+    if (bytes.size() > kMaxInlineBytes) {
+      reason = QStringLiteral("larger than 32 MB");
+      return;
+    }
+    const std::unique_ptr<QIODevice> device = StoppablePictureBytes(bytes, &stop);
+    QImageReader reader(device.get());
+    const QSize size = reader.size();
+    const qint64 limitMb = kMaxImportDecodeMb;
+    const QImage::Format format = reader.imageFormat();
+    const int pixelBytes =
+        format == QImage::Format_Invalid ? 4 : std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+    if (size.isValid() && qint64(size.width()) * size.height() * pixelBytes > limitMb * 1024 * 1024) {
+      reason = QStringLiteral("%1 x %2 pixels, more than the %3 MB a picture may take")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(limitMb);
+      return;
+    }
+    const ScopedImageAllocationLimit allocationLimit(kMaxImportDecodeMb);
+    if (bytes.isEmpty() || reader.read().isNull()) reason = QStringLiteral("unreadable");
+  });
+  if (!stopped.isEmpty()) {
+    *why = QStringLiteral("not read: ") + stopped;
     return QString();
   }
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QSize size = reader.size();
-  const qint64 limitMb = kMaxImportDecodeMb;
-  const QImage::Format format = reader.imageFormat();
-  const int pixelBytes =
-      format == QImage::Format_Invalid ? 4 : std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
-  if (size.isValid() && qint64(size.width()) * size.height() * pixelBytes > limitMb * 1024 * 1024) {
-    *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a picture may take")
-               .arg(size.width())
-               .arg(size.height())
-               .arg(limitMb);
-    return QString();
-  }
-  const ScopedImageAllocationLimit allocationLimit(kMaxImportDecodeMb);
-  if (bytes.isEmpty() || reader.read().isNull()) {
-    *why = QStringLiteral("unreadable");
+  if (!reason.isEmpty()) {
+    *why = reason;
     return QString();
   }
   const QString file = importedFile(QStringLiteral("inline"), QStringLiteral("picture"), ext, bytes);
@@ -1742,34 +1752,52 @@ QString HtmlImport::backgroundPart(const QString& file, QSize drawn, const QRect
     if (image.isNull()) *why = job.Why();
     else image = image.copy(part);
   } else {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize own = reader.size();
-    if (own.isValid() && qint64(own.width()) * own.height() * 4 > limit) {
-      *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a picture may take")
-                 .arg(own.width())
-                 .arg(own.height())
-                 .arg(kMaxImportDecodeMb);
+    // Decoded and scaled on a thread of its own, the window answering.
+    QString reason;
+    const QString stopped = offThread([&](const std::atomic<bool>& stop) {
+      const std::unique_ptr<QIODevice> device = StoppablePictureBytes(bytes, &stop);
+      QImageReader reader(device.get());
+      const QSize own = reader.size();
+      if (own.isValid() && qint64(own.width()) * own.height() * 4 > limit) {
+        reason = QStringLiteral("%1 x %2 pixels, more than the %3 MB a picture may take")
+                     .arg(own.width())
+                     .arg(own.height())
+                     .arg(kMaxImportDecodeMb);
+        return;
+      }
+      const ScopedImageAllocationLimit allocationLimit(kMaxImportDecodeMb);
+      if (own.isValid() && own != drawn) reader.setScaledSize(drawn);
+      QImage read = reader.read();
+      if (read.isNull() || stop.load()) return;
+      if (read.size() != drawn) read = read.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      if (!stop.load()) image = read.copy(part);
+    });
+    if (!stopped.isEmpty()) {
+      *why = QStringLiteral("not read: ") + stopped;
       return QString();
     }
-    const ScopedImageAllocationLimit allocationLimit(kMaxImportDecodeMb);
-    if (own.isValid() && own != drawn) reader.setScaledSize(drawn);
-    image = reader.read();
-    if (!image.isNull()) {
-      if (image.size() != drawn) image = image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-      image = image.copy(part);
+    if (!reason.isEmpty()) {
+      *why = reason;
+      return QString();
     }
   }
   if (image.isNull()) {
     if (why->isEmpty()) *why = QStringLiteral("unreadable");
     return QString();
   }
+  // Written as PNG on a thread of its own as well.
   QByteArray png;
-  QBuffer out(&png);
-  out.open(QIODevice::WriteOnly);
-  if (image.save(&out, "PNG")) {
+  const QString stopped = offThread([&](const std::atomic<bool>&) {
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    if (!image.save(&out, "PNG")) png.clear();
     image = QImage();
+  });
+  if (!stopped.isEmpty()) {
+    *why = QStringLiteral("not written: ") + stopped;
+    return QString();
+  }
+  if (!png.isEmpty()) {
     const QString made = importedFile(QStringLiteral("backgrounds"), QStringLiteral("part"), QStringLiteral("png"), png);
     if (!made.isEmpty()) return made;
   }

@@ -3,6 +3,7 @@
 #include "platform/AlphaPixels.h"
 #include "platform/FileUtil.h"
 #include "platform/ImageAllocationLimit.h"
+#include "platform/PictureStop.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -639,12 +640,40 @@ bool LoadPicture(const QString& path, QImage* image, QString* error, PictureForm
   return readImage(reader, image, error, format, complete);
 }
 
+namespace {
+
+// Decoders read their bytes a few kilobytes at a time as they go.
+class StoppableBuffer : public QBuffer {
+ public:
+  StoppableBuffer(const QByteArray& data, const std::atomic<bool>* stop) : stop_(stop) { setData(data); }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    if (stop_ && stop_->load(std::memory_order_relaxed)) return -1;
+    return QBuffer::readData(data, maxSize);
+  }
+
+ private:
+  const std::atomic<bool>* stop_;
+};
+
+}  // namespace
+
+std::unique_ptr<QIODevice> StoppablePictureBytes(const QByteArray& data, const std::atomic<bool>* stop) {
+  auto device = std::make_unique<StoppableBuffer>(data, stop);
+  device->open(QIODevice::ReadOnly);
+  return device;
+}
+
 bool LoadPictureData(const QByteArray& data, QImage* image, QString* error,
                      PictureFormat* format) {
-  QByteArray copy = data;
-  QBuffer buffer(&copy);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+  return LoadPictureData(data, image, error, format, nullptr);
+}
+
+bool LoadPictureData(const QByteArray& data, QImage* image, QString* error, PictureFormat* format,
+                     const std::atomic<bool>* stop) {
+  const std::unique_ptr<QIODevice> device = StoppablePictureBytes(data, stop);
+  QImageReader reader(device.get());
   return readImage(reader, image, error, format, BmpBitsComplete(data, data.size()));
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "editor/EditorSiteFixture.h"
@@ -244,17 +246,11 @@ TEST(PageImportDrawings, CancelEndsADrawingUnderWay) {
   }
 }
 
-// An SVG file whose check takes long (many paths of many segments, within
-// every limit): the window's timer goes on firing while it is checked, and
-// Cancel ends the check long before it would have ended.
-TEST(PageImportDrawings, TheWindowAnswersWhileAnSvgFileIsCheckedAndCancelStopsTheCheck) {
-  DrawingsFixture f;
-  const QString dir = makeTempDir("checked");
-  ASSERT_TRUE(writeFile(dir + "many.svg", manySegments()));
-  ASSERT_TRUE(writeFile(dir + "checked.html", "<html><body><p>Words</p><img src=\"many.svg\"></body></html>"));
-
-  // Checked whole: the window's timer fires during the check about as often
-  // as a timer no window holds.
+// Imports the page twice: whole, counting the ticks of the window's timer
+// and of a timer nothing holds while import work is under way (the first
+// must keep up with the second); then cancelled as soon as some is under
+// way, which must end it long before it would have ended.
+void expectAnswersAndStops(DrawingsFixture& f, const QString& page, const QString& name) {
   int whole = 0;
   {
     int windowTicks = 0;
@@ -265,16 +261,14 @@ TEST(PageImportDrawings, TheWindowAnswersWhileAnSvgFileIsCheckedAndCancelStopsTh
     });
     WorkTicks free;
     window.start();
-    f.editor->ImportHtmlPage(dir + "checked.html");
+    f.editor->ImportHtmlPage(page);
     window.stop();
     whole = free.stop();
-    ASSERT_NE(CurrentSite->FindPageByName("checked"), nullptr) << f.lastMessage().toStdString();
-    // The check took long enough to tell (a tenth of a second at the least).
-    ASSERT_GE(whole, 10) << "checked in " << whole << " ticks";
+    ASSERT_NE(CurrentSite->FindPageByName(name), nullptr) << f.lastMessage().toStdString();
+    // The work took long enough to tell (a tenth of a second at the least).
+    ASSERT_GE(whole, 10) << "done in " << whole << " ticks";
     EXPECT_GE(windowTicks * 4, whole) << windowTicks << " of " << whole;
   }
-
-  // Cancelled as soon as the check is under way: it ends far sooner.
   const qsizetype pages = CurrentSite->GetPageCount();
   int afterCancel = -1;
   WorkTicks free;
@@ -287,15 +281,67 @@ TEST(PageImportDrawings, TheWindowAnswersWhileAnSvgFileIsCheckedAndCancelStopsTh
     }
   });
   watch.start();
-  f.editor->ImportHtmlPage(dir + "checked.html");
+  f.editor->ImportHtmlPage(page);
   watch.stop();
   EXPECT_TRUE(waitFor([] { return ImportWorkUnderWay() == 0; }, 30000));
   const int all = free.stop();
-  ASSERT_GE(afterCancel, 0) << "the check never started";
+  ASSERT_GE(afterCancel, 0) << "the work never started";
   EXPECT_LE((all - afterCancel) * 3, whole) << all - afterCancel << " ticks after Cancel, " << whole << " whole";
   EXPECT_FALSE(HtmlImportRunning());
   EXPECT_EQ(CurrentSite->GetPageCount(), pages);
   EXPECT_TRUE(f.editor->isEnabled());
+}
+
+// An SVG file whose check takes long (many paths of many segments, within
+// every limit): the window's timer goes on firing while it is checked, and
+// Cancel ends the check long before it would have ended.
+TEST(PageImportDrawings, TheWindowAnswersWhileAnSvgFileIsCheckedAndCancelStopsTheCheck) {
+  DrawingsFixture f;
+  const QString dir = makeTempDir("checked");
+  ASSERT_TRUE(writeFile(dir + "many.svg", manySegments()));
+  ASSERT_TRUE(writeFile(dir + "checked.html", "<html><body><p>Words</p><img src=\"many.svg\"></body></html>"));
+  expectAnswersAndStops(f, dir + "checked.html", "checked");
+}
+
+// Large pictures (each 5000 x 5000 pixels, 100 MB decoded), as picture files,
+// a picture written into the page and the part of a box's background the
+// box shows: decoded and scaled while the window answers, and Cancel stops
+// them. Those decoded come in.
+TEST(PageImportDrawings, TheWindowAnswersWhilePicturesAreDecodedAndCancelStopsThem) {
+  DrawingsFixture f;
+  const QString dir = makeTempDir("decoded");
+  const auto large = [](int shade) {
+    QImage picture(5000, 5000, QImage::Format_Grayscale8);
+    for (int y = 0; y < picture.height(); ++y) memset(picture.scanLine(y), (shade + y) % 256, size_t(picture.width()));
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    picture.save(&out, "PNG");
+    return png;
+  };
+  QByteArray page = "<html><body><p>Words</p>";
+  for (int i = 0; i < 4; ++i) {
+    const QByteArray name = "large" + QByteArray::number(i) + ".png";
+    ASSERT_TRUE(writeFile(dir + name, large(i * 40)));
+    page += "<img src=\"" + name + "\" width=\"100\" height=\"100\">";
+  }
+  page += "<img src=\"data:image/png;base64," + large(200).toBase64() + "\" width=\"100\" height=\"100\">";
+  // Drawn at 300 x 300, cut to the 200 x 100 the box shows.
+  page += "<div style=\"width:200px;height:100px;background:url(large0.png) no-repeat;background-size:300px "
+          "300px\">Box</div></body></html>";
+  ASSERT_TRUE(writeFile(dir + "decoded.html", page));
+  // One picture alone: Cancel stops its decoding under way.
+  ASSERT_TRUE(writeFile(dir + "one.html", "<html><body><p>Words</p><img src=\"large1.png\"></body></html>"));
+  {
+    SCOPED_TRACE("one picture");
+    expectAnswersAndStops(f, dir + "one.html", "one");
+  }
+  expectAnswersAndStops(f, dir + "decoded.html", "decoded");
+  // Imported whole, every picture came in: the four files, the one in the
+  // page and the part of the background.
+  TXMLWebPage* p = CurrentSite->FindPageByName("decoded");
+  ASSERT_NE(p, nullptr);
+  EXPECT_GE(componentsOfKind(p, ckImage).size() + componentsOfKind(p, ckShape).size(), 6) << f.lastMessage().toStdString();
 }
 
 // An SVG file past the work a drawing may take is refused by the browser
