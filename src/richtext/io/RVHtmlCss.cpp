@@ -186,6 +186,10 @@ QList<THtmlCssRules::Declaration> THtmlCssRules::ReadDeclarations(const QByteArr
     QByteArray value = part.mid(colon + 1).trimmed();
     if (name.isEmpty() || value.isEmpty()) continue;
     if (!std::all_of(name.begin(), name.end(), isNameChar)) continue;
+    // A value holding what ends or names a declaration (an unclosed
+    // parenthesis or quote, an address) gives nothing the import reads,
+    // and must not pass for declarations of its own once written out.
+    if (value.contains(';') || value.contains(':') || value.contains('{') || value.contains('}')) continue;
     bool important = false;
     const qsizetype bang = value.lastIndexOf('!');
     if (bang >= 0 && value.mid(bang + 1).trimmed().toLower() == "important") {

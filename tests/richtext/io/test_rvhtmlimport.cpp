@@ -1212,6 +1212,10 @@ TEST(HtmlImportStyleRules, ClassRulesFormatTextAsABrowserDoes) {
       {"end tag ends what it holds", "<style>.r{color:red}</style><div><span class=r>a</div>b",
        "left|\"a\"{Arial 10 #0000ff}\nleft|\"b\"{Arial 10}"},
       {"engine classes", "<style>.rvts1{color:red}</style><span class=rvts1>x</span>", "left|\"x\"{Arial 10}"},
+      // A value that holds a declaration's signs gives none of its own.
+      {"values holding declarations", "<style>.c{font-family: x color:red; color:(blue; font-weight:bold)}</style>"
+                                      "<span class=c>x</span><span style=\"font-family:'a;color:red'\">y</span>",
+       "left|\"x\"{Arial 10}\"y\"{Arial 10}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
