@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include <QByteArray>
@@ -25,9 +26,13 @@ using namespace tavolin;
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
+void checkAt(bool ok, int line) {
+  if (!ok) {
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
+  }
 }
+#define check(ok) checkAt((ok), __LINE__)
 
 // Answers every linked sheet with the input's sheet.
 class OneSheet : public THtmlStyleSheetSource {
@@ -110,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TRVStyle style;
   TCustomRVData doc;
   doc.SetRVStyle(&style);
-  doc.SetRVFOptions(rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveBinary);
+  doc.SetRVFOptions(rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSavePicturesBody | rvfoSaveBinary);
   OneSheet sheets(css);
   TRvHtmlImporter imp;
   imp.Encoding = (size & 1) ? rvhtmleUTF8 : rvhtmleANSI;
