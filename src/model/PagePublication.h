@@ -25,6 +25,18 @@ bool FileNameChanged(const TXMLWebPage* page);
 // name, keeps the name it had.
 void PageFileNameSet(TXMLWebPage* page, const QString& before);
 
+// The site's link styles as a page's HTML carried them when a publication
+// last wrote it ("pubcss" on `page`: a digest of their style block, also of
+// an empty one; left out when the page carries none, or was written before
+// the program kept it). Pages whose HTML carries the style block change with
+// every change of the link styles, wherever it is made.
+QString LinkStylesDigest(const QString& cssText);
+// Recorded for each page a publication wrote: carried or not.
+void SetPublishedLinkStyles(TXMLWebPage* page, bool carried, const QString& cssText);
+bool HasPublishedLinkStyles(const TXMLWebPage* page);
+// The page's HTML as published carries other link styles than the site has.
+bool LinkStylesChanged(const TXMLWebPage* page);
+
 // A page removed from the site since its last publication as a whole: the
 // pages that named it (a link, a frame) write other HTML now, and the file
 // it was published under stays where it was. Kept in the site file

@@ -2,6 +2,7 @@
 
 #include "model/PagePublication.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 
@@ -157,6 +158,31 @@ void PageFileNameSet(TXMLWebPage* page, const QString& before) {
   if (before == page->GetFileName() || page->GetNode().hasAttribute(kPublishedFileAttr)) return;
   if (!IsPlainName(before) || before.startsWith(QLatin1Char('.'))) return;  // a name a load replaced
   if (page->GetHtmlPublished() != 0 || page->GetFilesPublished() != 0) SetPublishedFileName(page, before);
+}
+
+namespace {
+const QString kPublishedLinkStylesAttr = QStringLiteral("pubcss");
+}
+
+QString LinkStylesDigest(const QString& cssText) {
+  return QString::fromLatin1(QCryptographicHash::hash(cssText.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+void SetPublishedLinkStyles(TXMLWebPage* page, bool carried, const QString& cssText) {
+  if (carried)
+    page->SetPageAttr(kPublishedLinkStylesAttr, LinkStylesDigest(cssText));
+  else
+    page->GetNode().removeAttribute(kPublishedLinkStylesAttr);
+}
+
+bool HasPublishedLinkStyles(const TXMLWebPage* page) {
+  return page->GetNode().hasAttribute(kPublishedLinkStylesAttr);
+}
+
+bool LinkStylesChanged(const TXMLWebPage* page) {
+  const QString published = page->GetPageAttr(kPublishedLinkStylesAttr);
+  const TXMLWebSite* site = page->GetSite();
+  return !published.isEmpty() && site && published != LinkStylesDigest(site->GetCssText());
 }
 
 QString TXMLWebPage::GetFileName() const { return GetName() + GetExt(); }
@@ -598,12 +624,14 @@ void TXMLWebPage::SetBgSoundPublished(int value) { SetBodyAttrInt(QStringLiteral
 
 bool TXMLWebPage::NeedsPublish() const {
   const bool clean = undo_->IsAtHtmlPublished() && undo_->IsAtFilesPublished() &&
-                     GetHtmlPublished() != 0 && GetFilesPublished() != 0 && !changed_ && !FileNameChanged(this);
+                     GetHtmlPublished() != 0 && GetFilesPublished() != 0 && !changed_ && !FileNameChanged(this) &&
+                     !LinkStylesChanged(this);
   return !clean;
 }
 
 bool TXMLWebPage::NeedsHtmlPublish() const {
-  const bool clean = undo_->IsAtHtmlPublished() && GetHtmlPublished() != 0 && !changed_ && !FileNameChanged(this);
+  const bool clean = undo_->IsAtHtmlPublished() && GetHtmlPublished() != 0 && !changed_ && !FileNameChanged(this) &&
+                     !LinkStylesChanged(this);
   return !clean;
 }
 

@@ -12,6 +12,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
+#include "publish/PageNameUses.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PublishFiles.h"
 #include "publish/PublishUtil.h"
@@ -302,6 +303,8 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
   }
   // Link styles also dress the links of pictures and shapes.
   if ((needCss || anyLinkStyle) && site) {
+    // Also when there are no styles yet: the first one changes the page.
+    PageNameUses::NoteLinkStyles();
     QString css;
     if (!job) {
       css = site->GetCssText();

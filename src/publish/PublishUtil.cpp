@@ -510,4 +510,8 @@ void PageNameUses::Note(const QString& pageId) {
   for (PageNameUses* u = t_pageNameUses; u; u = u->outer_) u->ids_.insert(pageId.toCaseFolded());
 }
 
+void PageNameUses::NoteLinkStyles() {
+  for (PageNameUses* u = t_pageNameUses; u; u = u->outer_) u->linkStyles_ = true;
+}
+
 }  // namespace tavolin

@@ -96,6 +96,7 @@ bool copyOver(const QString& source, const QString& dest, QString& error) {
 // published, unless it names a page that took another file name (always).
 bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport, bool always = false) {
   const int mode = job->Mode;
+  const PageNameUses uses;
   const QString html = PageToHtml(page, job, true);
   if (mode == pmChangedOnly && !page->NeedsHtmlPublish() && !always) return true;
   const QString fileName = page->GetFileName();
@@ -106,6 +107,7 @@ bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport, bool 
     error = S("Page file name is not valid: ") + fileName;
   } else if (SavePageFile(page, html, path, true, &error)) {
     job->AddWrittenPage(page);
+    if (uses.LinkStyles()) job->AddLinkStylePage(page);
     if (!localExport) job->AddRootFile(path, fileName);
     if (FileNameChanged(page) && IsPlainComponent(PublishedFileName(page)))
       job->AddOldPageFile(PublishedFileName(page));
@@ -544,6 +546,25 @@ bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& pub
   return true;
 }
 
+bool PageCarriesLinkStyles(TXMLWebPage* page) {
+  TXMLWebSite* site = page ? page->GetSite() : nullptr;
+  if (!site) return false;
+  if (page->GetPageIndex() != site->GetCurrentPage()) page->EnsureComponents();
+  // Written without a job: nothing is collected or named for an output.
+  const PageNameUses uses;
+  PageToHtml(page, nullptr, true);
+  return uses.LinkStyles();
+}
+
+void LinkStylesEdited(TXMLWebSite* site, const QString& before) {
+  if (!site || site->GetCssText() == before) return;
+  for (TXMLWebPage* page : site->GetPagesInOrder()) {
+    // Pages that keep what they carried compare it by themselves.
+    if (HasPublishedLinkStyles(page) || page->GetHtmlPublished() == 0) continue;
+    if (PageCarriesLinkStyles(page)) SetPublishedLinkStyles(page, true, before);
+  }
+}
+
 QStringList OldPageFilesMessage(const TSitePublishInfo& job, const QString& where) {
   QStringList lines;
   const auto name = [&](const char* pages, const QStringList& files) {
@@ -580,6 +601,8 @@ void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job) {
     ForgetRemovedPages(site);
   for (TXMLWebPage* page : pages) {
     if (job->PageFailed(page)) continue;
+    // What a change of the link styles is measured against.
+    if (job->PageWritten(page)) SetPublishedLinkStyles(page, job->PageCarriesLinkStyles(page), site->GetCssText());
     const bool files = job->Mode != pmPagesOnly;
     if (!files || !job->PageFilesFailed(page)) {
       page->MarkPublished(files);

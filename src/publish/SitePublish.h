@@ -30,6 +30,15 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport);
 // publication.
 void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job);
 
+// Whether the page's HTML carries the site's link styles (a text, a link
+// with a style).
+bool PageCarriesLinkStyles(TXMLWebPage* page);
+
+// After the site's link styles changed from `before`: pages published by a
+// program that did not record the link styles they carry take `before` as
+// theirs, so that changed files only sends them.
+void LinkStylesEdited(TXMLWebSite* site, const QString& before);
+
 // The lines that name the files the job's pages were published under before
 // they were renamed, left where they were (where: "on the server", "in"
 // + folder); none when there are none.

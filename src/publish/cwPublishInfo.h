@@ -120,6 +120,9 @@ class TSitePublishInfo {
 
   // ---- pages written ---------------------------------------------------------------
   void AddWrittenPage(const TXMLWebPage* page) { writtenPages_.insert(page); }
+  // A page written with the site's link styles in its HTML.
+  void AddLinkStylePage(const TXMLWebPage* page) { linkStylePages_.insert(page); }
+  bool PageCarriesLinkStyles(const TXMLWebPage* page) const { return linkStylePages_.contains(page); }
   bool PageWritten(const TXMLWebPage* page) const { return writtenPages_.contains(page); }
   void MarkPageFailed(const TXMLWebPage* page) { failedPages_.insert(page); }
   bool PageFailed(const TXMLWebPage* page) const { return failedPages_.contains(page); }
@@ -174,6 +177,7 @@ class TSitePublishInfo {
   QStringList notes_;
   QHash<QString, JudgedFile> judged_;  // key(list, target)
   QSet<const TXMLWebPage*> writtenPages_;
+  QSet<const TXMLWebPage*> linkStylePages_;
   QSet<const TXMLWebPage*> failedPages_;
   QStringList oldPageFiles_;
   QStringList removedPageFiles_;

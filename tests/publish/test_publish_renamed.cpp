@@ -6,6 +6,8 @@
 
 #include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
+#include "model/PagePublication.h"
+#include "model/dwWebCssStyle.h"
 #include "model/dwWebPage.h"
 #include "platform/FtpSession.h"
 #include "publish/SitePublish.h"
@@ -404,6 +406,155 @@ TEST_F(PublishRenamed, ARemovedPageNamesItsFileOnlyWhenItWasPublishedAndNoPageTa
     publish(site, pmChangedOnly, Destination::Folder, again, nullptr);
     EXPECT_EQ(again.WrittenPageCount(), 0);
     EXPECT_TRUE(again.RemovedPageFiles().isEmpty());
+  }
+}
+
+// The site's link styles are part of every page that shows a text or a link
+// with a style: a change of them sends those pages with changed files only.
+class PublishLinkStyles : public PublishRenamed {
+ protected:
+  // The link state's font size of the site's first style.
+  static void setLinkSize(TXMLWebSite& site, int size) {
+    TXMLWebCssObject* style = site.GetCssStyle()->GetItem(0);
+    TCssFontInfo info;
+    style->GetStateFont(csLink, info);
+    info.Size = size;
+    style->SetStateFont(csLink, info);
+  }
+  static TXMLWebPage* addContact(TXMLWebSite& site) {
+    auto contact = site.NewPage();
+    contact->SetName(QStringLiteral("contact"));
+    TXMLWebPage* added = contact.get();
+    site.AddPage(std::move(contact));
+    return added;
+  }
+};
+
+// "index" shows a text and a picture link with the style "big"; "about" and
+// "contact" show neither. The style is changed after a full publication and
+// the site saved and opened again: "index" goes out as an export writes it,
+// the others stay, and the next publication has nothing to send.
+TEST_F(PublishLinkStyles, ChangedFilesOnlySendsThePagesThatCarryTheStyles) {
+  ASSERT_TRUE(server_->problem().isEmpty()) << "no test FTP server: " << server_->problem().toStdString();
+  const Destination destinations[] = {Destination::Folder, Destination::Ftp};
+  for (const bool older : {false, true}) {
+    for (const Destination to : destinations) {
+      SCOPED_TRACE(testing::Message() << (older ? "published by an older program" : "") << " to " << int(to));
+      auto site = std::make_unique<TXMLWebSite>();
+      prepareFixtureSite(*site);
+      addContact(*site);
+      const QString dest = destinationFolder(to);
+      QDir(dest).removeRecursively();
+      QDir().mkpath(dest);
+      TSitePublishInfo first;
+      QString log;
+      publish(*site, pmAll, to, first, &log);
+      ASSERT_TRUE(first.Errors().isEmpty()) << first.Errors().join(QLatin1Char('\n')).toStdString();
+      if (older) {
+        const QString file = site->GetFileName();
+        ASSERT_TRUE(site->SaveToFile(file));
+        QByteArray xml = readFile(file);
+        ASSERT_TRUE(xml.contains(" pubcss=\""));
+        xml.replace(QByteArray(" pubcss=\""), QByteArray(" oldattr=\""));
+        ASSERT_TRUE(writeFile(file, xml));
+        site = std::make_unique<TXMLWebSite>();
+        ASSERT_EQ(site->LoadFromFile(file), 1);
+        CurrentSite = site.get();
+      } else {
+        reopen(site);
+      }
+      // As the link-style editor changes them.
+      const QString before = site->GetCssText();
+      setLinkSize(*site, 17);
+      LinkStylesEdited(site.get(), before);
+      reopen(site);
+      const QHash<QString, QByteArray> expected = exportOf(*site);
+      ASSERT_TRUE(expected.value(QStringLiteral("index.html")).contains("font-size:17px"));
+
+      const QHash<QString, QByteArray> stale = filesIn(dest);
+      for (auto it = stale.cbegin(); it != stale.cend(); ++it) ASSERT_TRUE(writeFile(dest + it.key(), kStale));
+      TSitePublishInfo changed;
+      publish(*site, pmChangedOnly, to, changed, &log);
+      EXPECT_TRUE(changed.Errors().isEmpty()) << changed.Errors().join(QLatin1Char('\n')).toStdString();
+      const QHash<QString, QByteArray> now = filesIn(dest);
+      const auto text = [&](QByteArray bytes) {
+        if (to == Destination::Ftp) bytes.replace("\r\n", "\n");
+        return QString::fromLatin1(bytes);
+      };
+      EXPECT_EQ(text(now.value(QStringLiteral("index.html"))), text(expected.value(QStringLiteral("index.html"))));
+      EXPECT_EQ(now.value(QStringLiteral("about.html")), kStale);
+      EXPECT_EQ(now.value(QStringLiteral("contact.html")), kStale);
+
+      reopen(site);
+      TSitePublishInfo again;
+      publish(*site, pmChangedOnly, to, again, &log);
+      EXPECT_EQ(again.WrittenPageCount(), 0);
+      if (to == Destination::Ftp) {
+        EXPECT_TRUE(log.contains(QLatin1String("No File Need Publish"))) << log.toStdString();
+      }
+    }
+  }
+}
+
+// Which pages a change of the link styles sends, after a full publication.
+TEST_F(PublishLinkStyles, OnlyAChangeOfWhatThePagesCarrySendsThem) {
+  const auto removeStyles = [](TXMLWebSite& s) {
+    while (s.GetCssStyle()->GetCount() > 0) s.GetCssStyle()->Remove(s.GetCssStyle()->GetItem(0));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TXMLWebSite&)> before;  // the first publication
+    std::function<void(TXMLWebSite&)> change;
+    QStringList sent;
+  };
+  const Case cases[] = {
+      {"nothing changed", nullptr, [](TXMLWebSite&) {}, {}},
+      {"a size changed", nullptr, [](TXMLWebSite& s) { setLinkSize(s, 17); }, {"index.html"}},
+      {"changed and back", nullptr,
+       [](TXMLWebSite& s) {
+         setLinkSize(s, 17);
+         setLinkSize(s, 12);
+       },
+       {}},
+      {"every style removed", nullptr, removeStyles, {"index.html"}},
+      {"a first style", removeStyles,
+       [](TXMLWebSite& s) {
+         auto style = s.GetCssStyle()->NewItem();
+         style->SetCssName(QStringLiteral("fresh"));
+         TCssFontInfo info;
+         info.Size = 9;
+         style->SetStateFont(csLink, info);
+         s.GetCssStyle()->Add(std::move(style));
+       },
+       {"index.html"}},
+      {"the styles of an imported page merged in", nullptr,
+       [](TXMLWebSite& s) {
+         XmlDocument other;
+         ASSERT_TRUE(other.loadXml(QByteArray(
+             "<document><css><a cssname=\"imported\"><link fontname=\"\" fontstyle=\"U\" fontsize=\"8\" "
+             "fontcolor=\"\" bgcolor=\"\"/></a></css></document>")));
+         s.MergeCss(other.documentElement().firstChildElement(QStringLiteral("css")));
+       },
+       {"index.html"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXMLWebSite site;
+    prepareFixtureSite(site);
+    addContact(site);
+    if (c.before) c.before(site);
+    TSitePublishInfo first;
+    publish(site, pmAll, Destination::Folder, first, nullptr);
+    c.change(site);
+    TSitePublishInfo changed;
+    publish(site, pmChangedOnly, Destination::Folder, changed, nullptr);
+    QStringList written;
+    for (TXMLWebPage* p : site.GetPagesInOrder())
+      if (changed.PageWritten(p)) written << p->GetFileName();
+    EXPECT_EQ(written, c.sent);
+    TSitePublishInfo again;
+    publish(site, pmChangedOnly, Destination::Folder, again, nullptr);
+    EXPECT_EQ(again.WrittenPageCount(), 0);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "model/wCommonMessage.h"
 #include "platform/MessageService.h"
 #include "platform/XmlDom.h"
+#include "publish/SitePublish.h"
 
 namespace tavolin {
 
@@ -221,7 +222,10 @@ bool RunLinkStyleDialog(QWidget* parent, TXMLWebSite* site, const std::function<
   dialog.LoadFromCssStyle(site->GetCssStyle());
   const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
   if (!ok) return false;
+  const QString before = site->GetCssText();
   site->GetCssStyle()->Assign(dialog.Styles());
+  // Every page that carries the styles changes with them.
+  LinkStylesEdited(site, before);
   // No undo step; saving should still be offered.
   site->SetModified(true);
   return true;

@@ -24,6 +24,10 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwDataModule.h"
+#include "model/dwWebPage.h"
+#include "publish/PublishTestUtil.h"
+#include "publish/SitePublish.h"
+#include "publish/cwPublishInfo.h"
 
 namespace tavolin {
 namespace {
@@ -306,6 +310,49 @@ TEST(LinkStyleNames, IdentifierRules) {
   EXPECT_EQ(CssIdentifierFrom("x{}</style>"), "xstyle");
   EXPECT_EQ(CssIdentifierFrom("9lives"), "_9lives");
   EXPECT_EQ(CssIdentifierFrom("{}"), "style");
+}
+
+// After a publication, the styles changed through the dialog make the pages
+// that carry them (a text, a styled link) unpublished; Cancel, and pages
+// without them, stay as they were. Also for pages an older program published.
+struct LinkStylePublishedTest : test::PublishTest {};
+
+TEST_F(LinkStylePublishedTest, OkMakesThePagesThatCarryTheStylesUnpublished) {
+  struct Case {
+    const char* name;
+    bool older;    // published before pages kept their link styles
+    bool ok;       // the dialog's button
+    bool indexSent;
+  };
+  const Case cases[] = {
+      {"OK", false, true, true},
+      {"OK, published by an older program", true, true, true},
+      {"Cancel", false, false, false},
+      {"Cancel, published by an older program", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXMLWebSite site;
+    prepareFixtureSite(site);
+    TSitePublishInfo job;
+    job.OutputFolder = test::makeTempDir("published");
+    ASSERT_TRUE(PublishSite(&site, &job, true)) << job.Errors().join('\n').toStdString();
+    MarkSitePublished(&site, &job);
+    if (c.older)
+      for (TXMLWebPage* p : site.GetPagesInOrder()) p->GetNode().removeAttribute("pubcss");
+    for (TXMLWebPage* p : site.GetPagesInOrder()) ASSERT_FALSE(p->NeedsHtmlPublish()) << str(p->GetName());
+    const bool ok = c.ok;
+    EXPECT_EQ(RunLinkStyleDialog(nullptr, &site,
+                                 [ok](TfrmCssEditor& d) {
+                                   d.SetItemRunner(&redHoverOk);
+                                   d.BtnAddClick();
+                                   (ok ? d.btnOK : d.btnCancel)->click();
+                                   return d.result() == QDialog::Accepted;
+                                 }),
+              c.ok);
+    EXPECT_EQ(site.FindPageByName("index")->NeedsHtmlPublish(), c.indexSent);
+    EXPECT_FALSE(site.FindPageByName("about")->NeedsHtmlPublish());
+  }
 }
 
 }  // namespace
