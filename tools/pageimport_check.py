@@ -6,8 +6,9 @@ page; --tool names it, or an older build of it). With --program (the
 tavolin executable) the site holding the imported page is saved as File >
 Save saves it and exported by `tavolin --export`, and the exported page is
 checked; without it, the imported page's preview is. Chromium then draws the
-original page and the checked one at the same window width and this script
-compares them:
+original page and the checked one in a view of the same width, 768 pixels
+tall as the import's (a page's media queries may ask for a height), and this
+script compares them:
 
   words     the words Chromium draws on the original page, in document
             order, with the captions of push buttons, but the words its own
@@ -17,7 +18,8 @@ compares them:
             the browser draws them apart (pieces of two elements drawn
             touching on one line are one word; "protected" and "virtual"
             drawn apart by a margin are two, so a checked page that glues
-            them into "protectedvirtual" loses both)
+            them into "protectedvirtual" loses both); in Chinese and
+            Japanese, written without blanks, each character is a word
   kept%     share of them the checked page holds in the same order (diff's
             longest common subsequence), drawn or not
   seen%     share of them the checked page shows in the same order: a word
@@ -57,6 +59,17 @@ removed, the check added), so their folders must be writable; nothing is
 fetched from the network (every host name fails to resolve). Pages are
 grouped by the package folder they lie in (/usr/share/doc/NAME/...,
 /usr/share/gtk-doc/html/NAME/...) for the totals.
+
+Two lists of documentation pages of Debian packages go with it:
+pageimport_docpages.txt (apt-get install postgresql-doc-15 git-doc
+golang-1.19-doc libxml2-doc gettext-doc gnuplot-doc vim-doc libglib2.0-doc
+r-doc-html python-flask-doc libboost1.74-doc qtbase5-doc-html haskell98-report
+libjs-jquery-ui-docs docutils-doc python-pandas-doc ghc-doc bash-doc bzip2-doc)
+and pageimport_docpages2.txt (python-requests-doc python-click-doc
+python-sqlalchemy-doc python-lxml-doc libcairo2-doc libpango1.0-doc
+libsoup2.4-doc debian-reference-ja debian-reference-zh-cn maint-guide
+autoconf-doc erlang-doc libsfml-doc libassimp-doc nodejs-doc apache2-doc
+cmake-doc xapian-doc python-pygments-doc sbcl-doc libtinyxml-doc).
 """
 
 import argparse
@@ -301,6 +314,38 @@ window.addEventListener('load', function () {
 SCRIPT = re.compile(rb"<script\b.*?</script\s*>", re.I | re.S)
 
 
+# The import lays a page out in a view this tall; pages whose media queries
+# ask for a height (min-height: 720px) must be drawn at the same one.
+VIEW_HEIGHT = 768
+_window_extra = None
+
+
+def chromium_command(profile, width, height, address):
+    return ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--no-first-run", "--user-data-dir=" + profile, "--allow-file-access-from-files",
+            "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=%d,%d" % (width, height),
+            "--virtual-time-budget=3000", "--dump-dom", address]
+
+
+def window_height(width):
+    """The window height that gives headless Chromium, started as the check
+    starts it, a view VIEW_HEIGHT tall (its window keeps some for itself)."""
+    global _window_extra
+    if _window_extra is None:
+        _window_extra = 0
+        with tempfile.TemporaryDirectory() as profile:
+            probe = os.path.join(profile, "probe.html")
+            with open(probe, "w") as f:
+                f.write("<html><body><script>document.title='h'+innerHeight</script></body></html>")
+            out = subprocess.run(chromium_command(profile, width, VIEW_HEIGHT, "file://" + probe),
+                                 capture_output=True, timeout=120).stdout.decode("utf-8", "replace")
+            m = re.search(r"<title>h(\d+)</title>", out)
+            if m:
+                _window_extra = max(0, VIEW_HEIGHT - int(m.group(1)))
+    return VIEW_HEIGHT + _window_extra
+
+
 def chromium(page, objects, width):
     """What the check found on a page, read from a copy written beside it.
 
@@ -326,11 +371,7 @@ def chromium(page, objects, width):
     try:
         with tempfile.TemporaryDirectory() as profile:
             out = subprocess.run(
-                ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--no-first-run", "--user-data-dir=" + profile, "--allow-file-access-from-files",
-                 "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=%d,800" % width,
-                 "--virtual-time-budget=3000", "--dump-dom", "file://" + urllib.parse.quote(copy)],
+                chromium_command(profile, width, window_height(width), "file://" + urllib.parse.quote(copy)),
                 capture_output=True, timeout=300).stdout.decode("utf-8", "replace")
     except subprocess.TimeoutExpired:
         return None
@@ -345,8 +386,15 @@ def chromium(page, objects, width):
         return None
 
 
+# Scripts written without blanks between words: where a line breaks or an
+# element ends in them says nothing of a word, so each character is a word.
+UNSPACED = re.compile("([\u2e80-\u2fdf\u3005-\u3007\u3021-\u3029\u3031-\u303c\u3040-\u30ff\u3100-\u312f"
+                      "\u31a0-\u31ff\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff\uff66-\uff9f"
+                      "\U00020000-\U0003ffff])")
+
+
 def words(text):
-    return re.findall(r"[^\W_]+", text.lower())
+    return re.findall(r"[^\W_]+", UNSPACED.sub(r" \1 ", text.lower()))
 
 
 def kept_in_order(shown, kept, work):
@@ -508,7 +556,7 @@ def original_of(page, args):
     if not args.originals:
         return chromium(page, False, args.width)
     st = os.stat(page)
-    key = hashlib.sha256(repr((page, st.st_size, st.st_mtime_ns, args.width, CHECK)).encode()).hexdigest()
+    key = hashlib.sha256(repr((page, st.st_size, st.st_mtime_ns, args.width, window_height(args.width), CHECK)).encode()).hexdigest()
     cached = os.path.join(args.originals, key + ".json")
     if os.path.exists(cached):
         with open(cached) as f:
