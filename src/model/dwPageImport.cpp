@@ -579,33 +579,56 @@ void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlD
   }
   const qsizetype perParagraph = (lines + kMaxPlainTextParagraphs - 1) / kMaxPlainTextParagraphs;
   qsizetype inParagraph = 0;
+  // The box is as tall as its lines come out when they wrap in it, on the
+  // generous side: a browser wraps some lines sooner than the text box's own
+  // layout (which grows the box only to its own height), and what runs past
+  // the box's bottom is not shown. A letter counts as wide as the wider
+  // ones of its kind.
+  constexpr double kBoxWidth = 760, kRowHeight = 17, kRoom = kBoxWidth - 40;
+  double rows = 0, paragraphWidth = 0;
+  const auto advance = [](char16_t c) {
+    if (c >= 0x1100 && (c <= 0x115f || (c >= 0x2e80 && c <= 0xa4cf) || (c >= 0xac00 && c <= 0xd7a3) ||
+                        (c >= 0xf900 && c <= 0xfaff) || (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xff60) ||
+                        (c >= 0xffe0 && c <= 0xffe6) || QChar::isSurrogate(c)))
+      return 13.0;
+    if (c == u'm' || c == u'w' || c == u'M' || c == u'W' || c == u'@' || c == u'%') return 12.5;
+    if ((c >= u'A' && c <= u'Z') || c >= 0x80) return 9.5;
+    return 7.5;
+  };
   for (qsizetype at = 0; at < source.text.size();) {
     qsizetype end = source.text.indexOf(u'\n', at);
     if (end < 0) end = source.text.size();
     if (end > at) {
       html += inParagraph == 0 ? QStringLiteral("<p>") : QStringLiteral(" ");
       for (const QChar c : QStringView(source.text).mid(at, end - at)) {
+        paragraphWidth += advance(c.unicode());
         if (c == u'<') html += QStringLiteral("&lt;");
         else if (c == u'>') html += QStringLiteral("&gt;");
         else if (c == u'&') html += QStringLiteral("&amp;");
         else if (c == u'"') html += QStringLiteral("&quot;");
         else html += c;
       }
+      paragraphWidth += advance(u' ');
       if (++inParagraph == perParagraph) {
         html += QStringLiteral("</p>");
         inParagraph = 0;
+        rows += std::max(1.0, std::ceil(paragraphWidth / kRoom));
+        paragraphWidth = 0;
       }
     }
     at = end + 1;
   }
-  if (inParagraph > 0) html += QStringLiteral("</p>");
+  if (inParagraph > 0) {
+    html += QStringLiteral("</p>");
+    rows += std::max(1.0, std::ceil(paragraphWidth / kRoom));
+  }
   html += QStringLiteral("</body>");
   auto body = std::make_unique<THtmlElement>();
   body->tag = QStringLiteral("body");
   body->left = 0;
   body->top = 0;
-  body->width = 760;
-  body->height = std::clamp<double>(20.0 * double(lines), 20.0, 1.0e6);
+  body->width = kBoxWidth;
+  body->height = std::clamp<double>(kRowHeight * rows, 20.0, 1.0e6);
   body->hasMarkup = true;
   body->outerHtml = html;
   body->innerText = source.text;

@@ -20,6 +20,7 @@
 #include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "model/TextBoxServices.h"
+#include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -194,5 +195,46 @@ TEST(TextInItsBox, ImportedTextIsNeverCutByItsBoxAndCoversNothingBelowIt) {
     EXPECT_GE(numberAfter(shown, "of"), 60) << shown.toStdString();
     EXPECT_EQ(numberAfter(shown, "cut"), 0) << shown.toStdString();
     EXPECT_EQ(numberAfter(shown, "covered"), 0) << shown.toStdString();
+  }
+}
+
+// A page the browser could not lay out comes in as its text alone, in one
+// box as wide as a page's column: however its lines wrap there (names with
+// dots, slashes and brackets break where a browser breaks them), the box
+// holds the last of them.
+TEST(TextInItsBox, TextOnlyImportOfALongPageHoldsItsLastLine) {
+  struct Case {
+    const char* what;
+    QString text;
+  };
+  const Case cases[] = {
+      {"one long paragraph of commands, paths and options",
+       repeated("Patch 8.%1: :set nocompatible in ~/.vimrc breaks src/os_unix.c:%1 (java.util.concurrent.Map<K,V>) "
+                "when 'tw' is 78; see |:help options.txt| and <C-W>x-y-z--flags=a,b,c ", 700)},
+      {"lines of dotted names", repeated("org.example.project.module%1.SomeClassName.someMethodName(int, long)\n", 1500)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EditorSiteFixture f("plain.wss");
+    RegisterRichTextBoxServices();
+    const QString dir = makeTempDir("textonly");
+    {
+      TXMLWebSite site;
+      site.NewSite();
+      THtmlDocument doc;
+      PlainTextDocument("http://127.0.0.1:9/manual.html", {"Manual", k.text + "\nThe very last words"}, doc);
+      ASSERT_TRUE(site.GetPageAt(0)->ImportHtml(doc, nullptr));
+      ASSERT_EQ(site.GetPageAt(0)->GetComponentCount(), 1);
+      ASSERT_TRUE(site.SaveToFile(dir + "site.wss"));
+    }
+    f.editor->OpenSite(dir + "site.wss", false);
+    ASSERT_NE(f.page(), nullptr);
+    const QString out = makeTempDir("textonly-out");
+    QString report;
+    ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+    const QString shown = chromiumLayout(out, f.page()->GetName() + DefaultExt, shownQuery({}));
+    ASSERT_FALSE(shown.isEmpty()) << "chromium is not installed";
+    EXPECT_GE(numberAfter(shown, "of"), 1000) << shown.toStdString();
+    EXPECT_EQ(numberAfter(shown, "cut"), 0) << "exported page: " << shown.toStdString();
   }
 }
