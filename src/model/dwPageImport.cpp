@@ -953,6 +953,18 @@ bool mayBeDrawing(const QByteArray& bytes) {
   return i < bytes.size() && bytes[i] == '<' && bytes.left(kKindHeadBytes).contains("<svg");
 }
 
+// A picture whose check and decoding take next to nothing: a small file of
+// few pixels, no drawing.
+bool smallPicture(const QByteArray& bytes) {
+  if (bytes.size() > 64 * 1024 || mayBeDrawing(bytes)) return false;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return false;
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  return size.isValid() && qint64(size.width()) * size.height() <= 512 * 512;
+}
+
 // Whether the bytes of a file a page names as a picture, sound or movie are
 // one (for a picture the whole file, else its start; whole: nothing
 // follows). A picture is one the program's picture reader decodes within
@@ -1095,7 +1107,7 @@ class HtmlImport {
   QString FetchFile(const QString& address, FileKind kind, QString* why = nullptr, QSize* size = nullptr);
   bool localIsKind(const QString& path, FileKind kind, QString* why, QSize* size, bool* drawing);
   bool judged(const QByteArray& bytes, bool whole, FileKind kind, QString* why, QSize* size);
-  QString offThread(const TImportWork::Work& work);
+  QString offThread(const TImportWork::Work& work, bool quick = false);
   QString inlinePicture(const QString& address, QString* why);
   QString drawingPicture(const QString& markup, const TRect& r, QString* why);
   void waitForDrawing(TDrawingJob& job);
@@ -1329,7 +1341,8 @@ bool HtmlImport::judged(const QByteArray& bytes, bool whole, FileKind kind, QStr
   QString reason;
   QSize found;
   const QString stopped = offThread(
-      [&](const std::atomic<bool>& stop) { taken = takenAs(bytes, whole, kind, &reason, &found, &stop); });
+      [&](const std::atomic<bool>& stop) { taken = takenAs(bytes, whole, kind, &reason, &found, &stop); },
+      smallPicture(bytes));
   if (!stopped.isEmpty()) {
     *why = QStringLiteral("not checked: ") + stopped;
     *size = QSize();
@@ -1342,7 +1355,14 @@ bool HtmlImport::judged(const QByteArray& bytes, bool whole, FileKind kind, QStr
 
 // Work that may take long runs on a thread of its own, the window answering;
 // Cancel or the import's end stops it. Why it was stopped, or empty.
-QString HtmlImport::offThread(const TImportWork::Work& work) {
+QString HtmlImport::offThread(const TImportWork::Work& work, bool quick) {
+  // Work known to be small is done here: a page of thousands of small
+  // pictures would otherwise wait for a thread to start for each of them.
+  if (quick) {
+    const std::atomic<bool> never{false};
+    work(never);
+    return QString();
+  }
   TImportWork job(work);
   if (!services_) return job.Run({}, {});
   return job.Run([this] { services_->Pump(); },
@@ -1407,10 +1427,14 @@ QString HtmlImport::inlinePicture(const QString& address, QString* why) {
   // answering.
   QByteArray bytes;
   QString reason;
-  const QString stopped = offThread([&](const std::atomic<bool>& stop) {
+  const auto payloadBytes = [&] {
     const QByteArray payload = address.mid(comma + 1).toLatin1();
-    bytes = base64 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
-                   : QByteArray::fromPercentEncoding(payload);
+    return base64 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+                  : QByteArray::fromPercentEncoding(payload);
+  };
+  const bool quick = address.size() - comma - 1 <= 96 * 1024 && smallPicture(payloadBytes());
+  const QString stopped = offThread([&](const std::atomic<bool>& stop) {
+    bytes = payloadBytes();
     if (bytes.size() > kMaxInlineBytes) {
       reason = QStringLiteral("larger than 32 MB");
       return;
@@ -1431,7 +1455,7 @@ QString HtmlImport::inlinePicture(const QString& address, QString* why) {
     }
     const ScopedImageAllocationLimit allocationLimit(kMaxImportDecodeMb);
     if (bytes.isEmpty() || reader.read().isNull()) reason = QStringLiteral("unreadable");
-  });
+  }, quick);
   if (!stopped.isEmpty()) {
     *why = QStringLiteral("not read: ") + stopped;
     return QString();
