@@ -6,6 +6,10 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <atomic>
 #include <cstring>
@@ -45,12 +49,52 @@ QString MaskFtpLogLine(const QString& line) {
   return line;
 }
 
+bool FtpCertificateTrustSupported() {
+  // The callback hands over the backend's own context: only OpenSSL's is
+  // what this program reads. A build with several backends names the ones
+  // not in use in brackets.
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  return info && info->ssl_version && std::strncmp(info->ssl_version, "OpenSSL/", 8) == 0;
+}
+
 bool FtpActiveTlsUnsupported() {
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
   return info && info->version_num >= 0x075700 && info->version_num < 0x080000;
 }
 
 namespace {
+
+QString nameText(const X509_NAME* name) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  if (!bio) return QString();
+  X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  // A hostile certificate's name is cut to what a dialog can show.
+  const QString text = QString::fromUtf8(data, int(qBound(0L, size, 2000L)));
+  BIO_free(bio);
+  return text;
+}
+
+QDateTime timeOf(const ASN1_TIME* time) {
+  tm t{};
+  if (!time || ASN1_TIME_to_tm(time, &t) != 1) return QDateTime();
+  return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), QTime(t.tm_hour, t.tm_min, t.tm_sec),
+                   Qt::UTC);
+}
+
+FtpCertificate certificateOf(X509* x) {
+  FtpCertificate c;
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!x || X509_digest(x, EVP_sha256(), md, &length) != 1 || length == 0) return c;
+  c.sha256 = QByteArray(reinterpret_cast<const char*>(md), int(length)).toHex(':').toUpper();
+  c.subject = nameText(X509_get_subject_name(x));
+  c.issuer = nameText(X509_get_issuer_name(x));
+  c.notBefore = timeOf(X509_get0_notBefore(x));
+  c.notAfter = timeOf(X509_get0_notAfter(x));
+  return c;
+}
 
 void globalInit() {
   static std::once_flag once;
@@ -127,7 +171,14 @@ class CurlFtpSession final : public FtpSession {
   }
   bool makeDir(const QString& name) override;
   bool putFile(const QString& localPath, const QString& remoteName, FtpTransferType type) override;
-  bool putOpenFile(int fd, const QString& shownName, const QString& remoteName, FtpTransferType type) override;
+  bool putOpenFile(int fd, const QString& shownName, const QString& remoteName, FtpTransferType type) override {
+    bool stored = false;
+    return put(fd, shownName, remoteName, QString(), type, &stored);
+  }
+  bool putOpenFileRenamed(int fd, const QString& shownName, const QString& temp, const QString& name,
+                          FtpTransferType type, bool* stored) override {
+    return put(fd, shownName, temp, name, type, stored);
+  }
   bool renameFile(const QString& from, const QString& to) override;
   bool deleteFile(const QString& name) override;
   bool list(QStringList* names) override;
@@ -140,6 +191,8 @@ class CurlFtpSession final : public FtpSession {
   bool wasAborted() const override { return aborted_; }
   QString lastError() const override { return lastError_; }
   int lastReplyCode() const override { return refusal_; }
+  FtpCertificate untrustedCertificate() const override { return untrusted_; }
+  bool lastUploadBegan() const override { return storBegan_; }
 
  private:
   enum class Op { Probe, Upload, List };
@@ -183,6 +236,17 @@ class CurlFtpSession final : public FtpSession {
                               curl_off_t ulnow);
   static size_t readCallback(char* buffer, size_t size, size_t count, void* self);
   static size_t writeCallback(char* data, size_t size, size_t count, void* self);
+  static CURLcode sslContextCallback(CURL*, void* context, void* self);
+  static int verifyCallback(X509_STORE_CTX* store, void* self);
+
+  // One connection and login, certificates judged as pinned_ says.
+  bool openOnce(const FtpSettings& settings);
+  // Stores the file as remoteName, renamed to renameTo (when not empty) by
+  // the commands that follow the transfer.
+  bool put(int fd, const QString& shownName, const QString& remoteName, const QString& renameTo,
+           FtpTransferType type, bool* stored);
+  // The last connection failed on a certificate this session judged.
+  bool certificateRefused() const;
 
   CURLcode run();
   bool dataRefusedForTls() const;
@@ -223,7 +287,50 @@ class CurlFtpSession final : public FtpSession {
   curl_slist* postQuote_ = nullptr;
   // A request has gone over the connection since open().
   bool reused_ = false;
+  // TLS: only the certificate whose fingerprint is trusted_ is accepted,
+  // whoever issued it and whatever name it carries; otherwise the usual
+  // checks, libcurl's own.
+  bool pinned_ = false;
+  QString trusted_;
+  FtpCertificate presented_;  // the last one refused by the checks, with why
+  FtpCertificate seen_;       // the last one presented
+  FtpCertificate untrusted_;
+  bool storBegan_ = false;
 };
+
+CURLcode CurlFtpSession::sslContextCallback(CURL*, void* context, void* p) {
+  auto* ctx = static_cast<SSL_CTX*>(context);
+  SSL_CTX_set_cert_verify_callback(ctx, &CurlFtpSession::verifyCallback, p);
+  // Pinned, a certificate not trusted ends the handshake itself (libcurl
+  // also refuses it by the verification result after the handshake).
+  if (static_cast<CurlFtpSession*>(p)->pinned_) SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  return CURLE_OK;
+}
+
+int CurlFtpSession::verifyCallback(X509_STORE_CTX* store, void* p) {
+  auto* self = static_cast<CurlFtpSession*>(p);
+  // Runs for every handshake of the session that presents a certificate:
+  // the control connection's and each data connection's not resumed.
+  FtpCertificate cert = certificateOf(X509_STORE_CTX_get0_cert(store));
+  self->seen_ = cert;
+  if (cert.isNull()) {
+    X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
+    return 0;
+  }
+  if (self->pinned_) {
+    if (cert.sha256 == self->trusted_) return 1;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+    cert.problem = QStringLiteral("it is not the certificate trusted for this server");
+    self->presented_ = cert;
+    return 0;
+  }
+  const int ok = X509_verify_cert(store);
+  if (ok <= 0) {
+    cert.problem = QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
+    self->presented_ = cert;
+  }
+  return ok;
+}
 
 int CurlFtpSession::debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* p) {
   auto* self = static_cast<CurlFtpSession*>(p);
@@ -249,6 +356,7 @@ void CurlFtpSession::takeLine(bool incoming, const QByteArray& raw) {
       // A hostile server's line is cut to what a message can show.
       lastReplyText_ = line.left(200);
       if (answers_.size() < 64) answers_.append({lastCommand_, lastReply_, lastReplyText_});
+      if ((lastCommand_ == "STOR" || lastCommand_ == "APPE") && lastReply_ < 400) storBegan_ = true;
       if (authSent_) {
         authSent_ = false;
         if (lastReply_ == 234) encrypted_ = true;
@@ -461,12 +569,22 @@ QString CurlFtpSession::describe(CURLcode rc, int code, const QString& answer) c
         return QStringLiteral("The server could not open the data connection%1%2.").arg(whileDoing, said);
       case 426:
         return QStringLiteral("The server broke off the transfer%1%2.").arg(whileDoing, said);
+      case 451:
+        // Servers answer so when their disk fills while a file is written.
+        if (doing_ == Doing::Upload)
+          return QStringLiteral("The server could not write %1%2: most often its disk is full, or the account's "
+                                "space is used up.")
+              .arg(doingName_, said);
+        break;
       case 452:
+        if (doing_ == Doing::Upload)
+          return QStringLiteral("The server has no room for %1: its disk is full%2.").arg(doingName_, said);
+        return QStringLiteral("The server has no room left: its disk is full%1.").arg(said);
       case 552:
         if (doing_ == Doing::Upload)
-          return QStringLiteral("The server has no room for %1: its disk is full or the account's space is used up%2.")
+          return QStringLiteral("The server has no room for %1: the account's space (its quota) is used up%2.")
               .arg(doingName_, said);
-        return QStringLiteral("The server has no room left: its disk is full or the account's space is used up%1.")
+        return QStringLiteral("The server has no room left: the account's space (its quota) is used up%1.")
             .arg(said);
       default:
         break;
@@ -524,8 +642,20 @@ QString CurlFtpSession::describe(CURLcode rc, int code, const QString& answer) c
     case CURLE_FTP_CANT_GET_HOST:
       return QStringLiteral("The server's answer to the passive-mode request could not be used%1.").arg(whileDoing);
     case CURLE_PEER_FAILED_VERIFICATION:
+      if (!presented_.isNull() && doing_ != Doing::Login)
+        return QStringLiteral("The server presented another certificate on the data connection%1 (%2): nothing "
+                              "was sent over it.")
+            .arg(whileDoing, presented_.problem);
+      if (!FtpCertificateTrustSupported())
+        return QStringLiteral("The server's certificate is not trusted: %1 (this libcurl does not use OpenSSL, so "
+                              "the certificate cannot be shown here to be trusted).")
+            .arg(detail);
       return QStringLiteral("The server's certificate is not trusted: %1").arg(detail);
     case CURLE_SSL_CONNECT_ERROR:
+      if (!presented_.isNull() && doing_ != Doing::Login)
+        return QStringLiteral("The server presented another certificate on the data connection%1 (%2): nothing "
+                              "was sent over it.")
+            .arg(whileDoing, presented_.problem);
       return QStringLiteral("The encrypted connection could not be set up%1: %2").arg(whileDoing, detail);
     default:
       return detail;
@@ -544,7 +674,39 @@ bool CurlFtpSession::refused(const Answer& answer) {
   return false;
 }
 
+bool CurlFtpSession::certificateRefused() const {
+  return !presented_.isNull() &&
+         (lastCode_ == CURLE_PEER_FAILED_VERIFICATION || lastCode_ == CURLE_SSL_CONNECT_ERROR);
+}
+
 bool CurlFtpSession::open(const FtpSettings& settings) {
+  untrusted_ = {};
+  trusted_ = settings.trustedCertificate.trimmed().toUpper();
+  // The trusted certificate first: a server that still presents it is
+  // reached with one connection.
+  pinned_ = !trusted_.isEmpty() && FtpCertificateTrustSupported();
+  if (openOnce(settings)) return true;
+  if (pinned_ && certificateRefused()) {
+    // Another certificate: it may be one that checks out.
+    pinned_ = false;
+    if (openOnce(settings)) return true;
+  }
+  if (lastCode_ == CURLE_PEER_FAILED_VERIFICATION || certificateRefused()) {
+    untrusted_ = !presented_.isNull() ? presented_ : seen_;
+    if (untrusted_.problem.isEmpty()) untrusted_.problem = QString::fromUtf8(errorBuffer_);
+    if (!untrusted_.isNull()) {
+      lastError_ = (trusted_.isEmpty()
+                        ? QStringLiteral("The server's certificate could not be checked: %1.")
+                        : QStringLiteral("The server presented another certificate than the one trusted for this "
+                                         "profile, and it could not be checked: %1."))
+                       .arg(untrusted_.problem) +
+                   QStringLiteral(" Nothing else was sent: no user name, no password.");
+    }
+  }
+  return false;
+}
+
+bool CurlFtpSession::openOnce(const FtpSettings& settings) {
   closeHandle(false);
   abortRequested_ = false;
   aborted_ = false;
@@ -556,6 +718,9 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
   dir_.clear();
   absolute_ = false;
   refusal_ = 0;
+  presented_ = {};
+  seen_ = {};
+  lastCode_ = CURLE_OK;
   doing(Doing::Login);
   if (!isPlainHost(settings.host)) return fail(QStringLiteral("Invalid host name"));
   if (settings.port < 1 || settings.port > 65535) return fail(QStringLiteral("Invalid port"));
@@ -595,12 +760,20 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
     curl_easy_setopt(c, CURLOPT_PASSWORD, pass.constData());
   }
 
-  // Explicit TLS whenever the server offers it; the certificate must check out.
-  curl_easy_setopt(c, CURLOPT_USE_SSL,
-                   settings.requireEncryption ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+  // Explicit TLS whenever the server offers it; the certificate must check
+  // out, or be the very one the user trusted for this server. A trusted
+  // certificate was shown over TLS: that server never gets plain text.
+  const bool requireTls = settings.requireEncryption || !trusted_.isEmpty();
+  curl_easy_setopt(c, CURLOPT_USE_SSL, requireTls ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
   curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The fingerprint names the one certificate: its names do not matter.
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, pinned_ ? 0L : 2L);
+  if (FtpCertificateTrustSupported() &&
+      curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &CurlFtpSession::sslContextCallback) == CURLE_OK)
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, this);
+  else
+    pinned_ = false;  // then nothing but the usual checks
   if (!settings.caFile.isEmpty()) {
     const QByteArray ca = QFile::encodeName(settings.caFile);
     curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
@@ -623,12 +796,16 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
 
   if (!perform(Op::Probe, dirUrl({}, false))) {
     if (lastCode_ == CURLE_USE_SSL_FAILED)
-      lastError_ = QStringLiteral("The server does not offer encryption (TLS), which this profile requires.");
+      lastError_ = settings.requireEncryption
+                       ? QStringLiteral("The server does not offer encryption (TLS), which this profile requires.")
+                       : QStringLiteral("The server no longer offers encryption (TLS), though it showed a "
+                                        "certificate trusted for this profile: nothing is sent as plain text.");
     closeHandle(false);
     return false;
   }
   if (encrypted_) {
     note(QStringLiteral("The connection is encrypted (TLS)."));
+    if (pinned_) note(QStringLiteral("The server's certificate is the one trusted for this profile (SHA-256 %1).").arg(trusted_));
     if (!settings.passive && FtpActiveTlsUnsupported()) {
       // Active mode would send the files unprotected, or not at all.
       curl_easy_setopt(c, CURLOPT_FTPPORT, static_cast<const char*>(nullptr));
@@ -744,13 +921,17 @@ bool CurlFtpSession::putFile(const QString& localPath, const QString& remoteName
   return putOpenFile(in.get(), remoteName, remoteName, type);
 }
 
-bool CurlFtpSession::putOpenFile(int fd, const QString& shownName, const QString& remoteName, FtpTransferType type) {
+bool CurlFtpSession::put(int fd, const QString& shownName, const QString& remoteName, const QString& renameTo,
+                         FtpTransferType type, bool* stored) {
+  *stored = false;
   if (!checkReady()) return false;
-  if (!IsPlainRemoteName(remoteName))
-    return fail(QStringLiteral("Invalid file name: %1").arg(remoteName));
+  if (!IsPlainRemoteName(remoteName)) return fail(QStringLiteral("Invalid file name: %1").arg(remoteName));
+  if (!renameTo.isEmpty() && !IsPlainRemoteName(renameTo))
+    return fail(QStringLiteral("Invalid file name: %1").arg(renameTo));
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     return fail(QStringLiteral("Cannot read %1: not a regular file").arg(shownName));
+  storBegan_ = false;
   for (int attempt = 0;; ++attempt) {
     doing(Doing::Upload, shownName);
     QFile file;
@@ -769,11 +950,37 @@ bool CurlFtpSession::putOpenFile(int fd, const QString& shownName, const QString
       curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(uploadSize_));
     }
     curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, type == FtpTransferType::Ascii ? 1L : 0L);
+    if (!renameTo.isEmpty()) {
+      // "*": a refused rename is read from the answers, and keeps the
+      // connection; libcurl sends these only after a transfer that worked.
+      postQuote_ = curl_slist_append(nullptr, ("*RNFR " + remoteName.toUtf8()).constData());
+      postQuote_ = curl_slist_append(postQuote_, ("*RNTO " + renameTo.toUtf8()).constData());
+    }
     const bool ok = perform(Op::Upload, dirUrl(dir_, absolute_) + QUrl::toPercentEncoding(remoteName));
-    if (ok && progress_) progress_(uploadSize_, uploadSize_);
+    // Its final answer (after "150"): the file is whole on the server.
+    *stored = std::any_of(answers_.begin(), answers_.end(),
+                          [](const Answer& a) { return a.command == "STOR" && a.code / 100 == 2; });
+    if (*stored && progress_) progress_(uploadSize_, uploadSize_);
     upload_ = nullptr;
     uploadSize_ = 0;
-    if (ok || attempt > 0 || !dataRefusedForTls()) return ok;
+    if (ok && !renameTo.isEmpty()) {
+      doing(Doing::Rename, remoteName, renameTo);
+      const Answer* rnfr = answerTo("RNFR");
+      const Answer* rnto = answerTo("RNTO");
+      if (!rnfr || !rnto)
+        return fail(QStringLiteral("The server did not answer the renaming of %1.").arg(remoteName));
+      if (rnfr->code >= 400) return refused(*rnfr);
+      if (rnto->code >= 400) return refused(*rnto);
+      if (rnfr->code != 350 || rnto->code / 100 != 2) return refused({rnto->command, 550, rnto->text});
+      return true;
+    }
+    if (!ok && *stored && !renameTo.isEmpty()) {
+      // Cut while renaming: said as the rename's failure.
+      doing(Doing::Rename, remoteName, renameTo);
+      lastError_ = describe(lastCode_, lastReply_, lastReplyText_);
+      return false;
+    }
+    if (ok || *stored || attempt > 0 || !dataRefusedForTls()) return ok;
     // A fresh login brings fresh TLS sessions; the file is sent once more.
     if (!reconnect()) return false;
   }

@@ -4,6 +4,7 @@
 // until the server has answered; run it on a worker thread. abort() may be
 // called from any thread and ends the call in progress.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,11 @@ struct FtpSettings {
   // certificate checks. requireEncryption refuses servers without it.
   bool requireEncryption = false;
   QString caFile;        // extra trusted certificates (PEM); empty: the system's
+  // The SHA-256 fingerprint (FtpCertificate::sha256) of a certificate the
+  // user chose to trust for this server: a server presenting exactly that
+  // certificate is accepted whoever issued it, whatever name it carries.
+  // Set, it makes TLS required: the server it was shown by offered TLS.
+  QString trustedCertificate;
   int timeoutSeconds = 60;
   // A folder listing with more names is refused: a hostile server could
   // otherwise send names until memory runs out.
@@ -29,6 +35,16 @@ struct FtpSettings {
 };
 
 enum class FtpTransferType { Binary, Ascii };
+
+// A server's certificate as the user is shown it.
+struct FtpCertificate {
+  QString subject;
+  QString issuer;
+  QDateTime notBefore, notAfter;  // UTC
+  QString sha256;                 // of the DER bytes: "AB:12:..." (32 pairs)
+  QString problem;                // why it did not check out, in words
+  bool isNull() const { return sha256.isEmpty(); }
+};
 
 class FtpSession {
  public:
@@ -65,6 +81,16 @@ class FtpSession {
   // The same from an open regular file, sent from its start (it stays open);
   // shownName names it in messages.
   virtual bool putOpenFile(int fd, const QString& shownName, const QString& remoteName, FtpTransferType type) = 0;
+  // Stores the open file as `temp` and, once it is whole, renames it to
+  // `name` (in the same request where the session can: no second round of
+  // commands). False when either failed: *stored then says whether the file
+  // was stored whole and only the rename failed; lastError() and
+  // lastReplyCode() are the failed step's.
+  virtual bool putOpenFileRenamed(int fd, const QString& shownName, const QString& temp, const QString& name,
+                                  FtpTransferType type, bool* stored) {
+    *stored = putOpenFile(fd, shownName, temp, type);
+    return *stored && renameFile(temp, name);
+  }
   // Renames a file of the current folder (RNFR, RNTO); a file at `to` is
   // replaced where the server allows it.
   virtual bool renameFile(const QString& from, const QString& to) = 0;
@@ -87,6 +113,17 @@ class FtpSession {
   // 552 ...); 0 when it failed some other way (connection lost or refused,
   // time-out, stop, a local file). After a refusal the session goes on.
   virtual int lastReplyCode() const = 0;
+
+  // After open() failed because the server's certificate did not check out
+  // (and was not the one the settings trust): that certificate, for the
+  // user to judge. Null otherwise. Nothing but the TLS handshake went over
+  // the connection: no user name, no password.
+  virtual FtpCertificate untrustedCertificate() const { return {}; }
+  // The server took up the last putFile's STOR (it answered it with
+  // anything but a refusal): a file of that name is now this upload's own,
+  // whole or in part. False when it refused the STOR outright or the
+  // command was never sent.
+  virtual bool lastUploadBegan() const { return false; }
 };
 
 // The libcurl implementation.
@@ -95,6 +132,11 @@ std::unique_ptr<FtpSession> createFtpSession();
 // True when name can be used as one remote file or folder name: not empty,
 // not "." or "..", no "/", "\\" or control characters.
 bool IsPlainRemoteName(const QString& name);
+
+// True when this libcurl lets the program see and judge the server's
+// certificate itself (its TLS is OpenSSL): only then can a certificate be
+// trusted by its fingerprint.
+bool FtpCertificateTrustSupported();
 
 // True when the libcurl in use cannot encrypt an active data connection
 // (7.87 and 7.88 lost the TLS layer there): an encrypted session then opens

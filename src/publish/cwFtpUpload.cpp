@@ -11,7 +11,10 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavolin {
 
@@ -74,6 +77,29 @@ QString FtpUploadTempName(const QString& name) {
   return temp.toUtf8().size() > 255 ? QString() : temp;
 }
 
+FtpTransferType FtpTransferTypeOf(const QString& localName, int fd) {
+  if (IsBinaryTransfer(localName)) return FtpTransferType::Binary;
+  // Text mode changes line ends; only bytes of 8-bit or UTF-8 text survive
+  // it. A UTF-16 or UTF-32 text holds NUL bytes or starts with a mark that
+  // says so.
+  char buffer[64 * 1024];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FtpTransferType::Binary;
+    }
+    if (n == 0) break;
+    const QByteArrayView bytes(buffer, n);
+    if (at == 0 && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")))
+      return FtpTransferType::Binary;
+    if (bytes.contains('\0')) return FtpTransferType::Binary;
+    at += n;
+  }
+  return FtpTransferType::Ascii;
+}
+
 TFtpUpload::TFtpUpload(TSitePublishInfo* job, const TFTPProfile& profile, FtpSession* session)
     : job_(job), profile_(profile), session_(session) {
   session_->setLogHandler([this](const QString& line) {
@@ -105,6 +131,8 @@ bool TFtpUpload::fail(const QString& message, const QString& detail) {
     if (!detail.isEmpty()) log(detail);
     log(message);
   }
+  if (!leftBehind_.isEmpty()) log(leftBehind_);
+  leftBehind_.clear();
   session_->abort();
   finish();
   return false;
@@ -163,6 +191,7 @@ TFtpUpload::Outcome TFtpUpload::Run() {
   settings.requireEncryption = profile_.RequireEncryption;
   settings.timeoutSeconds = TimeoutSeconds;
   settings.caFile = CaFile;
+  settings.trustedCertificate = profile_.TrustedCertificate;
   const auto outcome = [this] {
     if (succeeded_) return Outcome::Completed;
     return stopRequested_ ? Outcome::Stopped : Outcome::Failed;
@@ -318,8 +347,7 @@ bool TFtpUpload::uploadPair(int list, int index) {
     if (!session_->changeDir(folder)) return fail(QStringLiteral("Upload file failed"), session_->lastError());
   }
   if (OnFileProgress) OnFileProgress(0, size);
-  const FtpTransferType type =
-      IsBinaryTransfer(pair.local) ? FtpTransferType::Binary : FtpTransferType::Ascii;
+  const FtpTransferType type = FtpTransferTypeOf(pair.local, file.get());
   if (!sendFile(file.get(), pair.target, name, type)) return false;
   for (int i = int(folders.size()); i > 0; --i)
     if (!session_->changeDirUp()) return fail(QStringLiteral("Upload file failed"), session_->lastError());
@@ -335,9 +363,18 @@ bool TFtpUpload::sendFile(int fd, const QString& shownName, const QString& name,
   const QString failed = QStringLiteral("Upload file failed");
   const QString temp = direct_ ? QString() : FtpUploadTempName(name);
   if (!temp.isEmpty()) {
-    if (session_->putOpenFile(fd, shownName, temp, type)) {
-      if (session_->renameFile(temp, name)) return true;
-      if (session_->lastReplyCode() == 0) return fail(failed, session_->lastError());
+    // What a cut leaves behind, told with the failure: the old file is
+    // whole, the new one's part beside it.
+    const QString leftBehind =
+        QStringLiteral("%1 stays on the server until Resume or the next publication replaces it.")
+            .arg(FtpUploadTempName(shownName));
+    bool stored = false;
+    if (session_->putOpenFileRenamed(fd, shownName, temp, name, type, &stored)) return true;
+    if (stored) {
+      if (session_->lastReplyCode() == 0) {
+        leftBehind_ = leftBehind;
+        return fail(failed, session_->lastError());
+      }
       log(session_->lastError());
       log(QStringLiteral("This server does not rename files: %1 and the files after it go up under their own "
                          "names, so a connection cut while one is sent leaves it incomplete on the server until "
@@ -348,10 +385,16 @@ bool TFtpUpload::sendFile(int fd, const QString& shownName, const QString& name,
     } else {
       const int code = session_->lastReplyCode();
       const QString error = session_->lastError();
+      const bool began = session_->lastUploadBegan();
       // Cut, timed out or stopped: the next try overwrites the part sent.
-      if (code == 0) return fail(failed, error);
+      if (code == 0) {
+        if (began) leftBehind_ = leftBehind;
+        return fail(failed, error);
+      }
       // A refusal may come after part of the file: that part takes no room.
-      (void)session_->deleteFile(temp);
+      // A STOR refused outright wrote nothing, and a file of that name is
+      // not this upload's to delete.
+      if (began) (void)session_->deleteFile(temp);
       // Some servers refuse names they do not know (the extension, say),
       // where the file's own name would do.
       if (code != 550 && code != 553) return fail(failed, error);

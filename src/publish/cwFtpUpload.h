@@ -10,7 +10,8 @@
 // a cut connection leaves the old file as it was. The temporary name is the
 // same on every try, so the next try overwrites what a cut one left. A
 // server that refuses the rename gets this and the remaining files under
-// their own names, and the log says so.
+// their own names, and the log says so. A temporary file is deleted only
+// when this upload wrote it.
 
 #include "publish/cwPublishProfiles.h"
 
@@ -40,6 +41,12 @@ QString FtpHostName(const QString& host);
 // name is too long to take the addition (that file goes up directly).
 QString FtpUploadTempName(const QString& name);
 
+// How a local file goes up: in text mode only when the program knows it to
+// be text: an extension listed in ascii.txt, and bytes of 8-bit or UTF-8
+// text (no NUL byte, no UTF-16 or UTF-32 byte-order mark). fd is the open
+// file, read from its start; everything else goes up byte for byte.
+FtpTransferType FtpTransferTypeOf(const QString& localName, int fd);
+
 class TFtpUpload {
  public:
   enum class Outcome { Completed, Failed, Stopped, NothingToPublish };
@@ -68,6 +75,8 @@ class TFtpUpload {
   // Timeout of every server answer, in seconds (tests shorten it).
   int TimeoutSeconds = 60;
   QString CaFile;  // extra trusted certificates, for tests and private servers
+  // The certificate the user trusted for the profile, for the next run.
+  void SetTrustedCertificate(const QString& sha256) { profile_.TrustedCertificate = sha256; }
 
  private:
   bool uploadNext();  // false once the job has ended (any way)
@@ -96,6 +105,8 @@ class TFtpUpload {
   bool stepBegun_ = false;
   // The server refused a rename: files go up under their own names.
   bool direct_ = false;
+  // Told after the failure that ends the run: the temporary file it left.
+  QString leftBehind_;
   std::atomic<bool> stopRequested_{false};
   QString remoteDir_;  // the phase subfolder the session is in; "" for the remote folder
 };

@@ -39,6 +39,7 @@ QList<TFTPProfile> LoadPublishProfiles(const QString& fileName, QStringList* not
     p.Port = ini.ReadInteger(section, QStringLiteral("Port"), 21);
     p.Passive = ini.ReadBool(section, QStringLiteral("Passive"), false);
     p.RequireEncryption = ini.ReadBool(section, QStringLiteral("RequireEncryption"), false);
+    p.TrustedCertificate = ini.ReadString(section, QStringLiteral("TrustedCertificate"), QString());
     if (ini.ValueExists(section, QStringLiteral("Password"))) {
       // An older version kept the password here, merely marked.
       hadPassword = true;
@@ -78,7 +79,27 @@ bool SavePublishProfiles(const QString& fileName, const QList<TFTPProfile>& prof
     ini.WriteInteger(p.Name, QStringLiteral("Port"), p.Port);
     ini.WriteBool(p.Name, QStringLiteral("Passive"), p.Passive);
     ini.WriteBool(p.Name, QStringLiteral("RequireEncryption"), p.RequireEncryption);
+    if (!p.TrustedCertificate.isEmpty())
+      ini.WriteString(p.Name, QStringLiteral("TrustedCertificate"), p.TrustedCertificate);
   }
+  return ini.UpdateFile(error);
+}
+
+bool SaveProfileTrustedCertificate(const QString& fileName, const QString& profile, const QString& fingerprint,
+                                   QString* error) {
+  if (fileName.isEmpty()) {
+    if (error) *error = QStringLiteral("No folder for the profiles");
+    return false;
+  }
+  IniFile ini(fileName);
+  if (!ini.SectionExists(profile)) {
+    if (error) *error = QStringLiteral("There is no profile \"%1\" in %2").arg(profile, fileName);
+    return false;
+  }
+  if (fingerprint.isEmpty())
+    ini.DeleteKey(profile, QStringLiteral("TrustedCertificate"));
+  else
+    ini.WriteString(profile, QStringLiteral("TrustedCertificate"), fingerprint);
   return ini.UpdateFile(error);
 }
 

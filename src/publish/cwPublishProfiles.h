@@ -14,6 +14,10 @@ namespace tavolin {
 struct TFTPProfile : TFTPSiteInfo {
   // Refuse servers that do not offer TLS.
   bool RequireEncryption = false;
+  // The SHA-256 fingerprint ("AB:12:...") of a server certificate the user
+  // chose to trust for this profile although it did not check out; empty
+  // when none. Not secret: kept in the file.
+  QString TrustedCertificate;
 };
 
 // UserDataFolder + "Publish.dat"; empty while the folder is not known.
@@ -26,9 +30,16 @@ QString PublishProfilesFile();
 QList<TFTPProfile> LoadPublishProfiles(const QString& fileName, QStringList* notes = nullptr);
 
 // Drops the file's content and writes each profile as one section: Host,
-// RemoteFolder, UserName, Port, Passive, RequireEncryption. No password.
+// RemoteFolder, UserName, Port, Passive, RequireEncryption,
+// TrustedCertificate (when set). No password.
 bool SavePublishProfiles(const QString& fileName, const QList<TFTPProfile>& profiles,
                          QString* error = nullptr);
+
+// Keeps the certificate trusted for the profile named `profile` in the file
+// (the profile's other keys as they are there). False, with the reason, when
+// the file has no such profile or cannot be written.
+bool SaveProfileTrustedCertificate(const QString& fileName, const QString& profile, const QString& fingerprint,
+                                   QString* error = nullptr);
 
 // ---- passwords of profiles ---------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
+#include "common/MediaBytes.h"
 #include "common/TestEnv.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -13,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 
 namespace tavolin {
 namespace {
@@ -23,6 +25,7 @@ class FakeSession : public FtpSession {
   QStringList calls;
   QString refuse;                          // a call text that fails
   int refusalCode = 0;                     // its server answer; 0: the connection failed
+  bool refusedPutBegan = false;            // the server had taken up the refused or cut STOR
   std::function<void(const QString&)> onPut;  // runs inside a put
   std::function<void(const QString&)> afterCall;  // runs after a call that succeeded
   bool aborted = false, open_ = false;
@@ -57,7 +60,9 @@ class FakeSession : public FtpSession {
     calls << QStringLiteral("put %1 %2").arg(remote, type == FtpTransferType::Ascii ? "A" : "I");
     if (onPut) onPut(remote);
     if (progress) progress(1, 2);
-    return check(calls.last());
+    const bool ok = check(calls.last());
+    began = ok || refusedPutBegan;
+    return ok;
   }
   bool putOpenFile(int, const QString& shown, const QString& remote, FtpTransferType type) override {
     return putFile(shown, remote, type);
@@ -79,6 +84,7 @@ class FakeSession : public FtpSession {
   bool wasAborted() const override { return aborted; }
   QString lastError() const override { return QStringLiteral("refused"); }
   int lastReplyCode() const override { return code; }
+  bool lastUploadBegan() const override { return began; }
 
  private:
   bool answer(const QString& call) {
@@ -93,6 +99,7 @@ class FakeSession : public FtpSession {
     return ok;
   }
   int code = 0;
+  bool began = false;
   LogHandler log;
   ProgressHandler progress;
 };
@@ -451,17 +458,21 @@ TEST_F(FtpUpload, ResumeGoesOnWhereItStoppedAndCountsEachStepOnce) {
 // A server that refuses the rename gets the file under its own name (and
 // the rest of the job too), its temporary copy deleted; one that refuses
 // the temporary name gets that file under its own name; a refusal that
-// says the server has no room ends the job, the part sent deleted.
+// says the server has no room ends the job. A temporary file is deleted
+// only when this upload's STOR began (the part sent takes no room), never
+// when the server refused the STOR outright: that file is not ours.
 TEST_F(FtpUpload, RefusalsAroundTheTemporaryName) {
   const struct {
     const char* refuse;
     int code;
+    bool began;
     TFtpUpload::Outcome outcome;
     QStringList calls;  // after the login
     const char* told;
   } cases[] = {
       {"rename p0.html.tavolin-part p0.html",
        550,
+       false,
        TFtpUpload::Outcome::Completed,
        {"put p0.html.tavolin-part A", "rename p0.html.tavolin-part p0.html", "dele p0.html.tavolin-part",
         "put p0.html A", "put p1.html A", "mkd images", "cd images", "put i0.gif I", "quit"},
@@ -469,6 +480,16 @@ TEST_F(FtpUpload, RefusalsAroundTheTemporaryName) {
        "connection cut while one is sent leaves it incomplete on the server until it is sent again."},
       {"put p0.html.tavolin-part A",
        553,
+       false,
+       TFtpUpload::Outcome::Completed,
+       {"put p0.html.tavolin-part A", "put p0.html A", "put p1.html.tavolin-part A",
+        "rename p1.html.tavolin-part p1.html", "mkd images", "cd images", "put i0.gif.tavolin-part I",
+        "rename i0.gif.tavolin-part i0.gif", "quit"},
+       "p0.html goes up under its own name instead, so a connection cut while it is sent leaves it incomplete on "
+       "the server until it is sent again."},
+      {"put p0.html.tavolin-part A",
+       550,
+       true,
        TFtpUpload::Outcome::Completed,
        {"put p0.html.tavolin-part A", "dele p0.html.tavolin-part", "put p0.html A", "put p1.html.tavolin-part A",
         "rename p1.html.tavolin-part p1.html", "mkd images", "cd images", "put i0.gif.tavolin-part I",
@@ -477,10 +498,31 @@ TEST_F(FtpUpload, RefusalsAroundTheTemporaryName) {
        "the server until it is sent again."},
       {"put p1.html.tavolin-part A",
        552,
+       true,
        TFtpUpload::Outcome::Failed,
        {"put p0.html.tavolin-part A", "rename p0.html.tavolin-part p0.html", "put p1.html.tavolin-part A",
         "dele p1.html.tavolin-part"},
        "Upload file failed"},
+      {"put p1.html.tavolin-part A",
+       552,
+       false,
+       TFtpUpload::Outcome::Failed,
+       {"put p0.html.tavolin-part A", "rename p0.html.tavolin-part p0.html", "put p1.html.tavolin-part A"},
+       "Upload file failed"},
+      // Cut: the part sent stays, and the log says where until when.
+      {"put p1.html.tavolin-part A",
+       0,
+       true,
+       TFtpUpload::Outcome::Failed,
+       {"put p0.html.tavolin-part A", "rename p0.html.tavolin-part p0.html", "put p1.html.tavolin-part A"},
+       "p1.html.tavolin-part stays on the server until Resume or the next publication replaces it."},
+      {"rename p1.html.tavolin-part p1.html",
+       0,
+       false,
+       TFtpUpload::Outcome::Failed,
+       {"put p0.html.tavolin-part A", "rename p0.html.tavolin-part p0.html", "put p1.html.tavolin-part A",
+        "rename p1.html.tavolin-part p1.html"},
+       "p1.html.tavolin-part stays on the server until Resume or the next publication replaces it."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refuse);
@@ -491,12 +533,30 @@ TEST_F(FtpUpload, RefusalsAroundTheTemporaryName) {
     FakeSession session;
     session.refuse = QString::fromUtf8(c.refuse);
     session.refusalCode = c.code;
+    session.refusedPutBegan = c.began;
     TFtpUpload upload(&job_, profile_, &session);
     const Run r = run(upload);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(session.calls.mid(2), c.calls);
     EXPECT_TRUE(r.log.contains(QString::fromUtf8(c.told))) << r.log.join('\n').toStdString();
+    // Only a cut leaves a temporary file behind: a refusal deleted it, or
+    // it was never written.
+    EXPECT_EQ(r.log.join('\n').contains(QStringLiteral("stays on the server")), c.code == 0)
+        << r.log.join('\n').toStdString();
   }
+}
+
+// A cut before the server took up the STOR leaves nothing of this upload
+// behind, and the log does not say it does.
+TEST_F(FtpUpload, CutBeforeTheStorBeganLeavesNothingToTell) {
+  addRoot(QStringLiteral("p0.html"));
+  session_.refuse = QStringLiteral("put p0.html.tavolin-part A");
+  session_.refusedPutBegan = false;
+  TFtpUpload upload(&job_, profile_, &session_);
+  const Run r = run(upload);
+  EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Failed);
+  EXPECT_FALSE(r.log.join('\n').contains(QStringLiteral("stays on the server"))) << r.log.join('\n').toStdString();
+  EXPECT_FALSE(session_.calls.join(' ').contains(QStringLiteral("dele")));
 }
 
 // The server goes away in the middle of a page: every file it holds is its
@@ -530,9 +590,12 @@ TEST_F(FtpUpload, ServerStoppedInTheMiddleOfAFileThenResume) {
   const Run cut = run(upload);
   ASSERT_EQ(cut.outcome, TFtpUpload::Outcome::Failed) << cut.log.join('\n').toStdString();
   EXPECT_TRUE(server.waitUntilStopped());
-  const QStringList ending = cut.log.mid(cut.log.size() - 4);
+  const QStringList ending = cut.log.mid(cut.log.size() - 5);
   EXPECT_EQ(ending, (QStringList{"The server closed the connection while Home.html was being sent.",
-                                 "Upload file failed", QString(), "Publishing Failed ! "}))
+                                 "Upload file failed",
+                                 "Home.html.tavolin-part stays on the server until Resume or the next publication "
+                                 "replaces it.",
+                                 QString(), "Publishing Failed ! "}))
       << cut.log.join('\n').toStdString();
 
   // The first page was replaced whole; the others are as they were, and the
@@ -706,6 +769,234 @@ TEST_F(FtpUpload, PublishesOverTls) {
   EXPECT_TRUE(log.contains(QStringLiteral("The connection is encrypted (TLS).")));
   EXPECT_FALSE(log.contains(QStringLiteral("Tls-pass-52")));
   EXPECT_TRUE(log.contains(QStringLiteral("> PASS *******")));
+}
+
+// Text mode only for what is known to be 8-bit or UTF-8 text: by its
+// extension and by its bytes.
+TEST_F(FtpUpload, TransferTypeByExtensionAndBytes) {
+  const QByteArray big(100 * 1024, 'a');
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    FtpTransferType type;
+  } cases[] = {
+      {"index.html", "<p>a</p>\r\n", FtpTransferType::Ascii},
+      {"notes.txt", "plain\r\ntext\r\n", FtpTransferType::Ascii},
+      {"empty.txt", "", FtpTransferType::Ascii},
+      {"utf8.txt", "\xEF\xBB\xBFh\xC3\xA9llo\r\n", FtpTransferType::Ascii},
+      {"latin1.csv", "caf\xE9;na\xEFve\r\n", FtpTransferType::Ascii},
+      {"utf16le.txt", test::Utf16WithMark(QStringLiteral("hi\r\n"), true), FtpTransferType::Binary},
+      {"utf16be.txt", test::Utf16WithMark(QStringLiteral("hi\r\n"), false), FtpTransferType::Binary},
+      {"utf32le.txt", QByteArray("\xFF\xFE\0\0h\0\0\0", 8), FtpTransferType::Binary},
+      {"utf32be.txt", QByteArray("\0\0\xFE\xFF\0\0\0h", 8), FtpTransferType::Binary},
+      {"nul-late.txt", big + QByteArray(1, '\0') + "tail", FtpTransferType::Binary},
+      {"long.txt", big + big, FtpTransferType::Ascii},
+      {"page.gif", "text in a picture's name", FtpTransferType::Binary},
+      {"noextension", "text", FtpTransferType::Binary},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = file(QString::fromUtf8(c.name), c.bytes);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(FtpTransferTypeOf(path, f.handle()), c.type);
+  }
+}
+
+// A text in UTF-16 linked from a page arrives byte for byte, on a server
+// that turns CR LF into LF in text mode and on one that keeps what it gets;
+// an 8-bit text beside it still goes up as text. "\u0D0A\n" in UTF-16LE
+// holds the bytes CR LF, which text mode would have made LF.
+TEST_F(FtpUpload, Utf16TextArrivesByteForByte) {
+  const QByteArray le = test::Utf16WithMark(QStringLiteral("Notes \u0D0A\nline two\r\n"), true);
+  const QByteArray be = test::Utf16WithMark(QStringLiteral("Big\r\nend \u0A0D\n"), false);
+  const struct {
+    test::FtpTestServer::Engine engine;
+    QByteArray plain;  // "a\r\nb\r\n" as the server keeps it
+  } cases[] = {{test::FtpTestServer::Engine::Pyftpdlib, "a\nb\n"},
+               {test::FtpTestServer::Engine::Vsftpd, "a\r\nb\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.engine));
+    test::FtpTestServer::Options o;
+    o.engine = c.engine;
+    test::FtpTestServer server(o);
+    ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+    const QString folder = server.writableFolder().isEmpty() ? QStringLiteral("site") : server.writableFolder();
+    const QString root = server.writableFolder().isEmpty() ? QStringLiteral("site/") : QString();
+    QDir().mkpath(server.root() + root);
+    job_.Clear();
+    job_.AddRootFile(file(QStringLiteral("index.html"), "<p>a</p>\r\n"), QStringLiteral("index.html"));
+    job_.Add(TPublishList::Links, file(QStringLiteral("notes.txt"), le), QStringLiteral("notes.txt"));
+    job_.Add(TPublishList::Links, file(QStringLiteral("big.txt"), be), QStringLiteral("big.txt"));
+    job_.Add(TPublishList::Links, file(QStringLiteral("plain.txt"), "a\r\nb\r\n"), QStringLiteral("plain.txt"));
+    test::loginTo(profile_, server, folder);
+    auto session = createFtpSession();
+    TFtpUpload upload(&job_, profile_, session.get());
+    upload.TimeoutSeconds = 10;
+    upload.CaFile = server.certFile();
+    const Run r = run(upload);
+    ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << r.log.join('\n').toStdString();
+    EXPECT_EQ(server.fileContent(root + QStringLiteral("files/notes.txt")), le);
+    EXPECT_EQ(server.fileContent(root + QStringLiteral("files/big.txt")), be);
+    EXPECT_EQ(server.fileContent(root + QStringLiteral("files/plain.txt")), c.plain);
+  }
+}
+
+// A server that will not take the temporary name gets the file under its
+// own; a user's own file of the temporary name is neither deleted nor
+// changed, and no DELE is sent for it.
+TEST_F(FtpUpload, UsersTemporaryNameFileKeptWhenTheServerRefusesIt) {
+  test::FtpTestServer::Options o;
+  o.answers.insert(QStringLiteral("STOR *.tavolin-part"), QStringLiteral("550 Not a name this server takes."));
+  test::FtpTestServer server(o);
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("site")));
+  const QByteArray mine = "the user's own file of that name";
+  {
+    QFile f(server.root() + QStringLiteral("site/index.html.tavolin-part"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(mine);
+  }
+  job_.AddRootFile(file(QStringLiteral("index.html"), "<p>new</p>"), QStringLiteral("index.html"));
+  test::loginTo(profile_, server, QStringLiteral("site"));
+  auto session = createFtpSession();
+  TFtpUpload upload(&job_, profile_, session.get());
+  upload.TimeoutSeconds = 10;
+  const Run r = run(upload);
+  const QString log = r.log.join('\n');
+  ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << log.toStdString();
+  EXPECT_EQ(server.fileContent(QStringLiteral("site/index.html")), QByteArray("<p>new</p>"));
+  EXPECT_EQ(server.fileContent(QStringLiteral("site/index.html.tavolin-part")), mine);
+  EXPECT_FALSE(log.contains(QStringLiteral("> DELE"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("index.html goes up under its own name instead"))) << log.toStdString();
+}
+
+// A server without room says so with 451, 452 or 552: the log calls it
+// that, where an ordinary refusal still speaks of the account or the name.
+TEST_F(FtpUpload, NoRoomOnTheServerIsCalledWhatItIs) {
+  const struct {
+    const char* reply;
+    const char* told;
+  } cases[] = {
+      {"451 Failure writing to local file.",
+       "The server could not write index.html (451 Failure writing to local file.): most often its disk is full, "
+       "or the account's space is used up."},
+      {"452 Insufficient storage space.",
+       "The server has no room for index.html: its disk is full (452 Insufficient storage space.)."},
+      {"552 Quota exceeded.",
+       "The server has no room for index.html: the account's space (its quota) is used up (552 Quota exceeded.)."},
+      {"550 Permission denied.",
+       "The server refused to store index.html (550 Permission denied.): the account may not write there, or the "
+       "server does not allow the name."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    test::FtpTestServer::Options o;
+    o.answers.insert(QStringLiteral("STOR"), QString::fromUtf8(c.reply));
+    test::FtpTestServer server(o);
+    ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+    ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("site")));
+    job_.Clear();
+    job_.AddRootFile(file(QStringLiteral("index.html"), "<p>new</p>"), QStringLiteral("index.html"));
+    test::loginTo(profile_, server, QStringLiteral("site"));
+    auto session = createFtpSession();
+    TFtpUpload upload(&job_, profile_, session.get());
+    upload.TimeoutSeconds = 10;
+    const Run r = run(upload);
+    const QString log = r.log.join('\n');
+    EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Failed) << log.toStdString();
+    EXPECT_TRUE(r.log.contains(QString::fromUtf8(c.told))) << log.toStdString();
+    // Refused outright: nothing of this upload's is there to delete.
+    EXPECT_FALSE(log.contains(QStringLiteral("> DELE"))) << log.toStdString();
+  }
+}
+
+// The SHA-256 fingerprint of a PEM certificate file, as openssl prints it.
+QString fingerprintOf(const QString& certFile) {
+  QProcess ssl;
+  ssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), certFile,
+                                        QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                                        QStringLiteral("-sha256")});
+  if (!ssl.waitForFinished(20000)) return QString();
+  const QString out = QString::fromUtf8(ssl.readAllStandardOutput()).trimmed();
+  return out.mid(out.indexOf(QLatin1Char('=')) + 1).toUpper();
+}
+
+// A server with a self-signed certificate: refused and the certificate
+// shown, with nothing sent in the clear (though the profile does not
+// require TLS); trusted by its fingerprint, the publication goes through;
+// a server that presents another certificate later is refused and shown
+// again.
+TEST_F(FtpUpload, SelfSignedCertificateTrustedByItsFingerprint) {
+  test::FtpTestServer::Options o;
+  o.security = test::FtpTestServer::Security::Tls;
+  o.engine = test::FtpTestServer::Engine::Vsftpd;
+  auto server = std::make_unique<test::FtpTestServer>(o);
+  ASSERT_TRUE(server->problem().isEmpty()) << "no test FTP server: " << server->problem().toStdString();
+  const QString first = fingerprintOf(server->certFile());
+  ASSERT_EQ(first.size(), 95) << first.toStdString();
+  job_.AddRootFile(file(QStringLiteral("index.html"), "<p>a</p>\r\n"), QStringLiteral("index.html"));
+  job_.Add(TPublishList::Pictures, file(QStringLiteral("a.gif"), QByteArray("GIF\r\n\0", 6)), QStringLiteral("a.gif"));
+  job_.Add(TPublishList::Links, file(QStringLiteral("d.zip"), "PK"), QStringLiteral("d.zip"));
+  test::loginTo(profile_, *server, server->writableFolder());
+  profile_.RequireEncryption = false;
+  const auto publish = [&](const QString& trusted, FtpCertificate* refused) {
+    profile_.TrustedCertificate = trusted;
+    auto session = createFtpSession();
+    TFtpUpload upload(&job_, profile_, session.get());
+    upload.TimeoutSeconds = 10;
+    const Run r = run(upload);
+    *refused = session->untrustedCertificate();
+    return r;
+  };
+  const auto nothingInTheClear = [](const Run& r) {
+    const QString log = r.log.join('\n');
+    EXPECT_FALSE(log.contains(QStringLiteral("> USER"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("> PASS"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("not encrypted"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Nothing else was sent: no user name, no password.")))
+        << log.toStdString();
+  };
+
+  FtpCertificate shown;
+  Run r = publish(QString(), &shown);
+  EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Failed);
+  nothingInTheClear(r);
+  EXPECT_EQ(shown.sha256, first);
+  EXPECT_EQ(shown.subject, QStringLiteral("CN=127.0.0.1"));
+  EXPECT_EQ(shown.issuer, QStringLiteral("CN=127.0.0.1"));
+  EXPECT_TRUE(shown.notBefore.isValid() && shown.notAfter > shown.notBefore);
+  EXPECT_LE(shown.notBefore, QDateTime::currentDateTimeUtc().addSecs(60));
+  EXPECT_FALSE(shown.problem.isEmpty());
+  EXPECT_TRUE(server->fileContent(QStringLiteral("index.html")).isEmpty());
+
+  // Trusted: published over TLS, every data connection included.
+  r = publish(shown.sha256, &shown);
+  QString log = r.log.join('\n');
+  ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << log.toStdString();
+  EXPECT_TRUE(shown.isNull());
+  EXPECT_TRUE(log.contains(QStringLiteral("The connection is encrypted (TLS).")));
+  EXPECT_TRUE(log.contains(QStringLiteral("The server's certificate is the one trusted for this profile (SHA-256 ") +
+                           first + QStringLiteral(").")))
+      << log.toStdString();
+  EXPECT_EQ(server->fileContent(QStringLiteral("index.html")), QByteArray("<p>a</p>\r\n"));
+  EXPECT_EQ(server->fileContent(QStringLiteral("images/a.gif")), QByteArray("GIF\r\n\0", 6));
+  EXPECT_EQ(server->fileContent(QStringLiteral("files/d.zip")), QByteArray("PK"));
+
+  // The server's certificate changes: asked about again, nothing sent.
+  server = std::make_unique<test::FtpTestServer>(o);
+  ASSERT_TRUE(server->problem().isEmpty()) << "no test FTP server: " << server->problem().toStdString();
+  const QString second = fingerprintOf(server->certFile());
+  ASSERT_NE(second, first);
+  test::loginTo(profile_, *server, server->writableFolder());
+  r = publish(first, &shown);
+  log = r.log.join('\n');
+  EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Failed);
+  nothingInTheClear(r);
+  EXPECT_EQ(shown.sha256, second);
+  EXPECT_TRUE(log.contains(QStringLiteral("another certificate than the one trusted for this profile")))
+      << log.toStdString();
+  EXPECT_TRUE(server->fileContent(QStringLiteral("index.html")).isEmpty());
 }
 
 }  // namespace

@@ -159,5 +159,42 @@ TEST_F(PublishProfiles, PasswordsFollowRenameAndDelete) {
   EXPECT_FALSE(RecallProfilePassword(QStringLiteral("C"), &pw));
 }
 
+// A trusted certificate's fingerprint is kept with its profile, in the
+// file (it is no secret), through a save of all profiles and through the
+// state window's save of that one key; the other profiles and keys stay.
+TEST_F(PublishProfiles, TrustedCertificateKeptWithItsProfile) {
+  const QString fp = QStringLiteral("AB:CD:EF:01");
+  TFTPProfile nas;
+  nas.Name = QStringLiteral("nas");
+  nas.Host = QStringLiteral("nas.local");
+  nas.RequireEncryption = true;
+  TFTPProfile other;
+  other.Name = QStringLiteral("other");
+  other.Host = QStringLiteral("other.example");
+  ASSERT_TRUE(SavePublishProfiles(file_, {nas, other}));
+  EXPECT_FALSE(readAll(file_).contains("TrustedCertificate"));  // none trusted: no key
+
+  ASSERT_TRUE(SaveProfileTrustedCertificate(file_, QStringLiteral("nas"), fp));
+  QList<TFTPProfile> read = LoadPublishProfiles(file_);
+  ASSERT_EQ(read.size(), 2);
+  EXPECT_EQ(read[0].TrustedCertificate, fp);
+  EXPECT_EQ(read[0].Host, nas.Host);
+  EXPECT_TRUE(read[0].RequireEncryption);
+  EXPECT_TRUE(read[1].TrustedCertificate.isEmpty());
+
+  // The publishing dialog saves its profiles as it read them: the trust stays.
+  ASSERT_TRUE(SavePublishProfiles(file_, read));
+  read = LoadPublishProfiles(file_);
+  EXPECT_EQ(read[0].TrustedCertificate, fp);
+
+  // Forgotten with an empty fingerprint; a profile not in the file is refused.
+  ASSERT_TRUE(SaveProfileTrustedCertificate(file_, QStringLiteral("nas"), QString()));
+  EXPECT_TRUE(LoadPublishProfiles(file_)[0].TrustedCertificate.isEmpty());
+  QString error;
+  EXPECT_FALSE(SaveProfileTrustedCertificate(file_, QStringLiteral("gone"), fp, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("gone"))) << error.toStdString();
+  EXPECT_EQ(LoadPublishProfiles(file_).size(), 2);
+}
+
 }  // namespace
 }  // namespace tavolin

@@ -539,6 +539,8 @@ bool TfrmPublish::publishFtp() {
     FillJob(state.Job());
     state.SetProfile(profile);
     ExecStateWindow(state);
+    // A certificate the user trusted there stays with the profile.
+    profiles_[sel].TrustedCertificate = state.Profile().TrustedCertificate;
     // A publication that found nothing to send has ended as well: the log
     // said "Publishing Completed ! ".
     const bool nothingToSend = state.Job()->FileCount() == 0 && state.Job()->Errors().isEmpty();

@@ -1,6 +1,7 @@
 #include "forms/publishing/wPublishNewSite.h"
 
 #include "model/wCommonMessage.h"
+#include "publish/cwFtpUpload.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -126,6 +127,11 @@ bool TfrmPublishNewSite::TryAccept() {
     return false;
   }
   if (record_) {
+    // A certificate was trusted for one server: another host or port has
+    // its own to be shown.
+    if (FtpHostName(edtHost->text()).compare(FtpHostName(record_->Host), Qt::CaseInsensitive) != 0 ||
+        sePort->value() != record_->Port)
+      record_->TrustedCertificate.clear();
     record_->Name = name;
     record_->Host = edtHost->text();
     record_->RemoteFolder = edtFolder->text();

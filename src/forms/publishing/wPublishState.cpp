@@ -1,5 +1,6 @@
 #include "forms/publishing/wPublishState.h"
 
+#include "forms/publishing/wFtpCertificate.h"
 #include "model/gwGlobal.h"
 #include "platform/FtpSession.h"
 #include "publish/cwFtpUpload.h"
@@ -56,6 +57,7 @@ TfrmPublishState::TfrmPublishState(QWidget* parent)
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnStop, &QPushButton::clicked, this, &TfrmPublishState::btnStopClick);
   SessionFactory = [] { return createFtpSession(); };
+  ExecCertificateDialog = [](TfrmFtpCertificate& dialog) { return dialog.exec() == QDialog::Accepted; };
 }
 
 TfrmPublishState::~TfrmPublishState() { stopWorker(); }
@@ -64,7 +66,48 @@ void TfrmPublishState::SetProfile(const TFTPProfile& profile) { profile_ = profi
 
 bool TfrmPublishState::Succeeded() const { return upload_ && upload_->Succeeded(); }
 
-void TfrmPublishState::Log(const QString& text) { MsgMemo->appendPlainText(text); }
+void TfrmPublishState::Log(const QString& text) {
+  showPending();
+  MsgMemo->appendPlainText(text);
+}
+
+void TfrmPublishState::report(const std::function<void(Pending&)>& change) {
+  // Runs on the worker thread.
+  std::lock_guard<std::mutex> lock(pending_->lock);
+  change(*pending_);
+  if (pending_->queued) return;
+  pending_->queued = true;
+  QMetaObject::invokeMethod(this, [this] { showPending(); }, Qt::QueuedConnection);
+}
+
+void TfrmPublishState::showPending() {
+  QStringList lines;
+  int step, stepCount;
+  qint64 sent, size;
+  {
+    std::lock_guard<std::mutex> lock(pending_->lock);
+    lines.swap(pending_->lines);
+    step = pending_->step;
+    stepCount = pending_->stepCount;
+    sent = pending_->sent;
+    size = pending_->size;
+    pending_->step = -1;
+    pending_->sent = -1;
+    pending_->queued = false;
+  }
+  if (!lines.isEmpty()) MsgMemo->appendPlainText(lines.join(QLatin1Char('\n')));
+  if (step >= 0) {
+    PB->setMaximum(stepCount);
+    PB->setValue(qMin(step, stepCount));
+    setWindowTitle(QStringLiteral("%1/%2").arg(step).arg(stepCount));
+  }
+  if (sent >= 0) {
+    // The bar counts in ints: scale large files down.
+    const int shift = size > 0x3fffffff ? 10 : 0;
+    pb1->setMaximum(int(qMax<qint64>(size >> shift, 1)));
+    pb1->setValue(int(sent >> shift));
+  }
+}
 
 void TfrmPublishState::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -90,29 +133,18 @@ void TfrmPublishState::StartPublish() {
   upload_->TimeoutSeconds = TimeoutSeconds;
   upload_->CaFile = CaFile;
   // The upload reports from the worker thread; the window shows it on its own.
-  upload_->OnLog = [this](const QString& line) {
-    QMetaObject::invokeMethod(this, [this, line] { Log(line); }, Qt::QueuedConnection);
-  };
+  upload_->OnLog = [this](const QString& line) { report([&line](Pending& p) { p.lines << line; }); };
   upload_->OnStep = [this](int step, int count) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, step, count] {
-          PB->setMaximum(count);
-          PB->setValue(qMin(step, count));
-          setWindowTitle(QStringLiteral("%1/%2").arg(step).arg(count));
-        },
-        Qt::QueuedConnection);
+    report([=](Pending& p) {
+      p.step = step;
+      p.stepCount = count;
+    });
   };
   upload_->OnFileProgress = [this](qint64 sent, qint64 size) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, sent, size] {
-          // The bar counts in ints: scale large files down.
-          const int shift = size > 0x3fffffff ? 10 : 0;
-          pb1->setMaximum(int(qMax<qint64>(size >> shift, 1)));
-          pb1->setValue(int(sent >> shift));
-        },
-        Qt::QueuedConnection);
+    report([=](Pending& p) {
+      p.sent = sent;
+      p.size = size;
+    });
   };
   if (job_->FileCount() == 0 && !prepared) {
     // Nothing was written: that is a failure, not an empty publication.
@@ -163,6 +195,11 @@ void TfrmPublishState::finishPublish(int outcome) {
     delete worker_;
     worker_ = nullptr;
   }
+  showPending();
+  if (outcome == int(TFtpUpload::Outcome::Failed) && askTrust()) {
+    runWorker();  // logs the empty line and "Preparing to Connect ..."
+    return;
+  }
   pb1->setValue(0);
   btnOK->setEnabled(true);
   if (outcome == int(TFtpUpload::Outcome::Completed)) {
@@ -174,6 +211,31 @@ void TfrmPublishState::finishPublish(int outcome) {
     btnStop->setEnabled(true);
   }
   emit Ended();
+}
+
+bool TfrmPublishState::askTrust() {
+  const FtpCertificate certificate = session_ ? session_->untrustedCertificate() : FtpCertificate();
+  if (certificate.isNull()) return false;
+  TfrmFtpCertificate dialog(certificate, FtpHostName(profile_.Host), profile_.Name,
+                            !profile_.TrustedCertificate.isEmpty(), this);
+  if (!ExecCertificateDialog(dialog)) {
+    Log(QStringLiteral("The certificate was not trusted: nothing was sent to the server. Resume shows it again."));
+    return false;
+  }
+  profile_.TrustedCertificate = certificate.sha256;
+  upload_->SetTrustedCertificate(certificate.sha256);
+  QString error;
+  if (!profile_.Name.isEmpty() &&
+      SaveProfileTrustedCertificate(PublishProfilesFile(), profile_.Name, certificate.sha256, &error))
+    Log(QStringLiteral("The certificate with the SHA-256 fingerprint %1 is trusted for the profile \"%2\".")
+            .arg(certificate.sha256, profile_.Name));
+  else
+    Log(QStringLiteral("The certificate with the SHA-256 fingerprint %1 is trusted for this publication; it "
+                       "could not be kept with the profile: %2")
+            .arg(certificate.sha256, error.isEmpty() ? QStringLiteral("the profile has no name") : error));
+  btnStop->setText(kStop);
+  btnStop->setEnabled(true);
+  return true;
 }
 
 void TfrmPublishState::btnStopClick() {

@@ -584,8 +584,10 @@ TEST_F(PublishDialog, ServerStoppedInTheMiddleOfAPageThenResume) {
   w.StartPublish();
   ASSERT_TRUE(waitFor([&] { return ended == 1; }));
   QStringList lines = w.MsgMemo->toPlainText().split(QLatin1Char('\n'));
-  EXPECT_EQ(lines.mid(lines.size() - 4),
+  EXPECT_EQ(lines.mid(lines.size() - 5),
             (QStringList{"The server closed the connection while index.html was being sent.", "Upload file failed",
+                         "index.html.tavolin-part stays on the server until Resume or the next publication replaces "
+                         "it.",
                          QString(), "Publishing Failed ! "}))
       << w.MsgMemo->toPlainText().right(2000).toStdString();
   EXPECT_EQ(w.btnStop->text(), QStringLiteral("&Resume"));

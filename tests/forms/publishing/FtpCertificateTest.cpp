@@ -1,0 +1,209 @@
+#include "forms/publishing/wFtpCertificate.h"
+#include "forms/publishing/wPublish.h"
+#include "forms/publishing/wPublishNewSite.h"
+#include "forms/publishing/wPublishState.h"
+
+#include "common/FtpTestServer.h"
+#include "forms/ModalAnswer.h"
+#include "model/gwGlobal.h"
+#include "platform/FtpSession.h"
+#include "platform/IniFile.h"
+#include "platform/PasswordStore.h"
+#include "publish/PublishTestUtil.h"
+#include "publish/cwPublishInfo.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace tavolin {
+namespace {
+
+class FtpCertificateTrust : public test::PublishTest {
+ protected:
+  void SetUp() override {
+    PublishTest::SetUp();
+    UserDataFolder = test::makeTempDir(QStringLiteral("user"));
+    ClearSessionProfilePasswords();
+    previousStore_ = setPasswordStore(std::make_unique<MemoryPasswordStore>());
+    site_.NewSite();
+    site_.SetCurrentPage(0);
+    CurrentSite = &site_;
+  }
+  void TearDown() override {
+    ClearSessionProfilePasswords();
+    setPasswordStore(std::move(previousStore_));
+    PublishTest::TearDown();
+  }
+  static bool waitFor(const std::function<bool()>& done, int ms = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+  static QString fingerprintOf(const QString& certFile) {
+    QProcess ssl;
+    ssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), certFile,
+                                          QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                                          QStringLiteral("-sha256")});
+    if (!ssl.waitForFinished(20000)) return QString();
+    const QString out = QString::fromUtf8(ssl.readAllStandardOutput()).trimmed();
+    return out.mid(out.indexOf(QLatin1Char('=')) + 1).toUpper();
+  }
+  static QString storedTrust() {
+    return IniFile(PublishProfilesFile()).ReadString(QStringLiteral("nas"), QStringLiteral("TrustedCertificate"),
+                                                     QStringLiteral("<none>"));
+  }
+
+  TXMLWebSite site_;
+  std::unique_ptr<PasswordStore> previousStore_;
+};
+
+// What a user does: publish to a server of their own with a self-signed
+// certificate, trust it when it is shown, publish again without a question;
+// the server's certificate changes, and it is shown again, with the words
+// that say it is another; refused, nothing is sent and the first trust stays.
+TEST_F(FtpCertificateTrust, TrustedOnceShownThenAskedAgainWhenItChanges) {
+  test::FtpTestServer::Options o;
+  o.security = test::FtpTestServer::Security::Tls;
+  o.engine = test::FtpTestServer::Engine::Vsftpd;
+  auto server = std::make_unique<test::FtpTestServer>(o);
+  ASSERT_TRUE(server->problem().isEmpty()) << "no test FTP server: " << server->problem().toStdString();
+  const QString first = fingerprintOf(server->certFile());
+  ASSERT_FALSE(first.isEmpty());
+
+  {
+    TfrmPublish dlg;
+    dlg.ExecProfileDialog = [&](TfrmPublishNewSite& p) {
+      p.edtName->setText(QStringLiteral("nas"));
+      p.edtHost->setText(QStringLiteral("127.0.0.1"));
+      p.sePort->setValue(server->port());
+      p.edtUser->setText(server->user());
+      p.edtPassword->setText(QStringLiteral("guest"));
+      p.edtFolder->setText(server->writableFolder());
+      return p.TryAccept();
+    };
+    dlg.NewProfile();
+  }
+  ASSERT_EQ(storedTrust(), QStringLiteral("<none>"));
+
+  struct Seen {
+    QString log, why, fingerprint, subject, until;
+    bool succeeded = false;
+    int asked = 0;
+  };
+  // answer: the dialog's button to click; nullptr: the dialog must not come.
+  const auto publish = [&](QPushButton* TfrmFtpCertificate::*answer) {
+    Seen seen;
+    TfrmPublish dlg;
+    dlg.rbAllFiles->setChecked(true);
+    dlg.ExecStateWindow = [&](TfrmPublishState& w) {
+      w.TimeoutSeconds = 10;
+      if (!answer) {
+        w.ExecCertificateDialog = [&](TfrmFtpCertificate&) {
+          ++seen.asked;
+          return false;
+        };
+      } else {
+        test::answerNextDialog<TfrmFtpCertificate>([&](TfrmFtpCertificate* d) {
+          ++seen.asked;
+          seen.why = d->lblWhy->text();
+          seen.fingerprint = d->edtFingerprint->text();
+          seen.subject = d->edtSubject->text();
+          seen.until = d->edtValidUntil->text();
+          (d->*answer)->click();
+        });
+      }
+      int ended = 0;
+      QObject::connect(&w, &TfrmPublishState::Ended, [&ended] { ++ended; });
+      w.show();
+      EXPECT_TRUE(waitFor([&] { return ended == 1; }));
+      seen.log = w.MsgMemo->toPlainText();
+      seen.succeeded = w.Succeeded();
+      w.btnOK->click();
+    };
+    dlg.Publish();
+    return seen;
+  };
+
+  Seen seen = publish(&TfrmFtpCertificate::btnTrust);
+  EXPECT_EQ(seen.asked, 1);
+  ASSERT_TRUE(seen.succeeded) << seen.log.toStdString();
+  EXPECT_EQ(seen.fingerprint, first);
+  EXPECT_EQ(seen.subject, QStringLiteral("CN=127.0.0.1"));
+  EXPECT_TRUE(seen.until.endsWith(QStringLiteral(" UTC"))) << seen.until.toStdString();
+  EXPECT_TRUE(seen.why.contains(QStringLiteral("presents a certificate that could not be checked")))
+      << seen.why.toStdString();
+  EXPECT_TRUE(seen.log.contains(QStringLiteral("is trusted for the profile \"nas\"."))) << seen.log.toStdString();
+  EXPECT_TRUE(server->fileContent(QStringLiteral("index.html")).contains("<html"));
+  EXPECT_EQ(storedTrust(), first);
+
+  // Once more: no question.
+  QFile::remove(server->root() + QStringLiteral("index.html"));
+  seen = publish(nullptr);
+  EXPECT_EQ(seen.asked, 0);
+  EXPECT_TRUE(seen.succeeded) << seen.log.toStdString();
+  EXPECT_TRUE(server->fileContent(QStringLiteral("index.html")).contains("<html"));
+
+  // The server at that place presents another certificate.
+  server = std::make_unique<test::FtpTestServer>(o);
+  ASSERT_TRUE(server->problem().isEmpty()) << "no test FTP server: " << server->problem().toStdString();
+  {
+    IniFile ini(PublishProfilesFile());
+    ini.WriteInteger(QStringLiteral("nas"), QStringLiteral("Port"), server->port());
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  seen = publish(&TfrmFtpCertificate::btnCancel);
+  EXPECT_EQ(seen.asked, 1);
+  EXPECT_FALSE(seen.succeeded);
+  EXPECT_EQ(seen.fingerprint, fingerprintOf(server->certFile()));
+  EXPECT_NE(seen.fingerprint, first);
+  EXPECT_TRUE(seen.why.contains(QStringLiteral("presents another certificate than the one trusted for the profile")))
+      << seen.why.toStdString();
+  EXPECT_TRUE(seen.log.contains(QStringLiteral("The certificate was not trusted: nothing was sent to the server.")))
+      << seen.log.toStdString();
+  EXPECT_FALSE(seen.log.contains(QStringLiteral("> USER"))) << seen.log.toStdString();
+  EXPECT_TRUE(server->fileContent(QStringLiteral("index.html")).isEmpty());
+  EXPECT_EQ(storedTrust(), first);
+}
+
+// A trust belongs to one server: the profile keeps it while only its
+// folder, user or name change, and drops it for another host or port.
+TEST_F(FtpCertificateTrust, ProfileKeepsItsTrustUntilItsServerChanges) {
+  const struct {
+    const char* what;
+    std::function<void(TfrmPublishNewSite&)> edit;
+    bool kept;
+  } cases[] = {
+      {"folder", [](TfrmPublishNewSite& p) { p.edtFolder->setText(QStringLiteral("www2")); }, true},
+      {"user", [](TfrmPublishNewSite& p) { p.edtUser->setText(QStringLiteral("other")); }, true},
+      {"name", [](TfrmPublishNewSite& p) { p.edtName->setText(QStringLiteral("nas2")); }, true},
+      {"host as typed again", [](TfrmPublishNewSite& p) { p.edtHost->setText(QStringLiteral("FTP://NAS.local")); },
+       true},
+      {"host", [](TfrmPublishNewSite& p) { p.edtHost->setText(QStringLiteral("other.example")); }, false},
+      {"port", [](TfrmPublishNewSite& p) { p.sePort->setValue(2121); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFTPProfile record;
+    record.Name = QStringLiteral("nas");
+    record.Host = QStringLiteral("nas.local");
+    record.Port = 21;
+    record.TrustedCertificate = QStringLiteral("AB:CD");
+    TfrmPublishNewSite p;
+    p.SetProfile(&record, false, QString(), {});
+    c.edit(p);
+    ASSERT_TRUE(p.TryAccept());
+    EXPECT_EQ(record.TrustedCertificate, c.kept ? QStringLiteral("AB:CD") : QString());
+  }
+}
+
+}  // namespace
+}  // namespace tavolin
