@@ -1233,10 +1233,14 @@ ImTextRun imTextRunOf(const TCustomRichTextEdit& editor) {
   return run;
 }
 
-// The item and item offset of a position of the whole run.
-void imRunPosition(const TRVEditRVData* d, const ImTextRun& run, int position, int& itemNo, int& itemOffs) {
+// The item and item offset of a position of the whole run. Where two items
+// meet, the end of the first, or with startOfNext the start of the second.
+void imRunPosition(const TRVEditRVData* d, const ImTextRun& run, int position, int& itemNo, int& itemOffs,
+                   bool startOfNext = false) {
   size_t k = 0;
-  while (k + 1 < run.items.size() && position > run.starts[k] + run.lengths[k]) ++k;
+  while (k + 1 < run.items.size() &&
+         (position > run.starts[k] + run.lengths[k] || (startOfNext && position == run.starts[k] + run.lengths[k])))
+    ++k;
   itemNo = run.items[k];
   const int units = std::clamp(position - run.starts[k], 0, run.lengths[k]);
   const TCustomRVItemInfo* item = d->GetItem(itemNo);
@@ -1262,29 +1266,43 @@ void TCustomRichTextEdit::inputMethodEvent(QInputMethodEvent* e) {
   guardedEdit([&] {
     QString commit = e->commitString();
     // A range rewrites text the input method was offered ("e" of "Vie"
-    // becoming "ệ"); an empty commit with a range only deletes. The range
-    // is selected and replaced as typing replaces a selection, in one undo
-    // step; a selection there was gives way to it. Only what was offered is
-    // taken: a range reaching past it (into another paragraph, an object,
-    // text beyond the window) is cut to it, and one wholly outside leaves
-    // the commit to go in as any other.
-    const ImTextRun run = e->replacementLength() > 0 && !GetReadOnly() ? imTextRunOf(*this) : ImTextRun();
+    // becoming "ệ"); an empty commit with a range only deletes, and a commit
+    // with a start but no length goes in there. The range is selected and
+    // replaced as typing replaces a selection, in one undo step; a selection
+    // there was gives way to it. Only what was offered is taken: a range
+    // reaching past it (into another paragraph, an object, text beyond the
+    // window) is cut to it, and one wholly outside leaves the commit to go
+    // in as any other.
+    const bool ranged = e->replacementLength() > 0 || (e->replacementStart() != 0 && !commit.isEmpty());
+    const ImTextRun run = ranged && !GetReadOnly() ? imTextRunOf(*this) : ImTextRun();
     if (!run.items.empty()) {
       const int windowEnd = run.windowStart + int(run.text.size());
       const qint64 caret = run.windowStart + run.caret;
       qint64 from = std::max<qint64>(caret + e->replacementStart(), run.windowStart);
       qint64 to = std::min<qint64>(caret + e->replacementStart() + e->replacementLength(), windowEnd);
-      if (from < to) {
+      const bool insertsOnly = e->replacementLength() == 0 && from == to && from <= windowEnd;
+      if (from < to || insertsOnly) {
         // Never half a letter of two units.
         const auto at = [&](qint64 p) { return run.text[qsizetype(p - run.windowStart)]; };
-        if (from > run.windowStart && at(from).isLowSurrogate() && at(from - 1).isHighSurrogate()) --from;
-        if (to < windowEnd && at(to).isLowSurrogate() && at(to - 1).isHighSurrogate()) ++to;
+        if (from > run.windowStart && from < windowEnd && at(from).isLowSurrogate() && at(from - 1).isHighSurrogate())
+          --from;
+        if (insertsOnly) to = from;
+        else if (to < windowEnd && at(to).isLowSurrogate() && at(to - 1).isHighSurrogate()) ++to;
         TRVEditRVData* d = RVData();
         int si = 0, so = 0, ei = 0, eo = 0;
         imRunPosition(d, run, int(from), si, so);
         imRunPosition(d, run, int(to), ei, eo);
         const int caretItem = CurItemNo(), caretOffs = CurItemOffs();
         const int typingStyle = d->CurTextStyleNo;
+        // The caret keeps its place in the text around the range, as in Qt's
+        // own editors: one inside the range, or at its edge, ends up after
+        // what was committed; one elsewhere stays between the same letters
+        // (deleting the "e" of "Tieng|" leaves "Ting|").
+        // A commit that makes a new paragraph leaves the caret after it.
+        const bool breaks = std::any_of(commit.cbegin(), commit.cend(), [](QChar c) { return c < u' '; }) ||
+                            commit.contains(QChar::LineSeparator) || commit.contains(QChar::ParagraphSeparator);
+        const qint64 beyond = breaks ? 0 : caret < from ? caret - from - commit.size() : caret > to ? caret - to : 0;
+        const bool caretAtItemStart = caretOffs <= d->GetOffsBeforeItem(caretItem);
         d->Deselect();
         d->SetSelectionBounds(si, so, ei, eo);
         if (BeginInsertion()) {
@@ -1294,6 +1312,19 @@ void TCustomRichTextEdit::inputMethodEvent(QInputMethodEvent* e) {
             guardedEdit([&] { d->InsertTextAtCaretW(commit, true); });
           }
           EndInsertion();
+          if (beyond != 0) {
+            // Measured from where the edit left the caret: after what was
+            // committed, at the range's place.
+            const ImTextRun after = imTextRunOf(*this);
+            if (!after.items.empty()) {
+              const qint64 whole = after.starts.back() + after.lengths.back();
+              const int target = int(std::clamp<qint64>(after.windowStart + after.caret + beyond, 0, whole));
+              int ti = 0, to2 = 0;
+              imRunPosition(d, after, target, ti, to2, caretAtItemStart);
+              d->SetCaretAtItem(ti, to2, true);
+              d->SetCurTextStyleNo(typingStyle);
+            }
+          }
         } else {
           // Refused (protected text): all stays, the commit too.
           d->Deselect();
