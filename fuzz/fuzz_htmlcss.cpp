@@ -1,10 +1,11 @@
 // Fuzz target for the style rules the HTML importer applies: the input is a
 // style sheet and a page apart at the first "\n%%\n" (all sheet when there
 // is none). The sheet is read alone and matched against elements of the
-// page's tags, then the page is imported with the sheet both in a style
-// block and as the sheet its links name. Every declaration the cascade gives
-// must be named once, and every imported document must refer only to
-// styles that exist and save and read back as RVF.
+// page's tags, then the page is imported with the sheet in a style block
+// (and a link to a sheet, which is never read). Every declaration the
+// cascade gives must be named once, the work done must follow the sizes
+// read, and every imported document must refer only to styles that exist
+// and save and read back as RVF.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,20 +34,6 @@ void checkAt(bool ok, int line) {
   }
 }
 #define check(ok) checkAt((ok), __LINE__)
-
-// Answers every linked sheet with the input's sheet.
-class OneSheet : public THtmlStyleSheetSource {
- public:
-  explicit OneSheet(const QByteArray& css) : css_(css) {}
-  QByteArray LoadStyleSheet(const QString&) override {
-    ++asked;
-    return css_;
-  }
-  int asked = 0;
-
- private:
-  QByteArray css_;
-};
 
 void checkCascade(const QByteArray& decl) {
   QSet<QByteArray> names;
@@ -87,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   THtmlCssRules rules;
   rules.AddSheet(css);
   check(rules.SelectorCount() <= THtmlCssRules::kMaxSelectors);
+  // Reading is a few passes over the sheet, whatever it holds.
+  const qint64 read = rules.Work();
+  check(read <= 16 * qint64(css.size()) + 16);
   std::vector<THtmlCssRules::Element> open;
   open.reserve(64);
   THtmlParser p(page);
@@ -109,19 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkCascade(rules.Cascade(path, p.Attr("style")));
   }
   for (const auto& d : THtmlCssRules::ReadDeclarations(css)) check(!d.name.isEmpty() && !d.value.isEmpty());
+  // Matching stops once the budget is spent: past it, no more than one
+  // step's worth and the style attributes read.
+  check(rules.Work() <= read + THtmlCssRules::kWorkBudget + 64 * (qint64(css.size()) + qint64(page.size()) + 64));
 
-  // The page imported with the sheet in a block and linked.
+  // The page imported with the sheet in a block.
   const QByteArray html = "<style>" + css + "</style><link rel=stylesheet href=x.css>" + page;
   TRVStyle style;
   TCustomRVData doc;
   doc.SetRVStyle(&style);
   doc.SetRVFOptions(rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSavePicturesBody | rvfoSaveBinary);
-  OneSheet sheets(css);
   TRvHtmlImporter imp;
   imp.Encoding = (size & 1) ? rvhtmleUTF8 : rvhtmleANSI;
-  imp.StyleSheets = &sheets;
   imp.LoadHtml(doc, html);
-  check(sheets.asked <= TRvHtmlImporter::MaxLinkedSheets);
   checkStyles(doc, style);
   QByteArray rvf;
   check(doc.SaveRVF(rvf));

@@ -1,6 +1,6 @@
 // Imports HTML files into a text box as the text-box HTML import does (the
-// style sheets a file links read from beside it) and prints what the text
-// box keeps: one line per paragraph or line, table
+// rules of a file's own style blocks apply; sheets it links are not read)
+// and prints what the text box keeps: one line per paragraph or line, table
 // cells on lines of their own. With --stored, prints the HTML the text box
 // stores instead. With --stats, prints one line per file to standard error:
 // the milliseconds the import took, with the saving of the text box, and
@@ -15,7 +15,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTextStream>
 
@@ -98,7 +97,7 @@ int main(int argc, char** argv) {
     TextBoxDocument doc;
     QElapsedTimer timer;
     timer.start();
-    if (!doc.ImportHtml(html, TextBoxLinkCodec(), nullptr, QFileInfo(name).absoluteFilePath())) {
+    if (!doc.ImportHtml(html, TextBoxLinkCodec())) {
       std::fprintf(stderr, "%s: the import failed\n", qPrintable(name));
       ++failed;
       continue;

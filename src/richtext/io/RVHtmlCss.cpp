@@ -1,6 +1,7 @@
 #include "richtext/io/RVHtmlCss.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavolin {
 
@@ -14,12 +15,15 @@ bool isNameChar(char c) {
 }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Where the next character c at the top level (outside quotes, parentheses
-// and brackets) stands from `from`; -1 when none.
-qsizetype findTopLevel(const QByteArray& s, qsizetype from, char c) {
+// Where the first of the characters `stops` at the top level (outside
+// quotes, parentheses and brackets) stands from `from`; -1 when none. The
+// characters looked at are added to steps.
+qsizetype findTopLevel(const QByteArray& s, qsizetype from, const char* stops, qint64& steps) {
   int depth = 0;
   char quote = 0;
-  for (qsizetype i = from; i < s.size(); ++i) {
+  const qsizetype n = s.size();
+  qsizetype i = from;
+  for (; i < n; ++i) {
     const char ch = s[i];
     if (quote) {
       if (ch == '\\') ++i;
@@ -29,9 +33,16 @@ qsizetype findTopLevel(const QByteArray& s, qsizetype from, char c) {
     if (ch == '"' || ch == '\'') quote = ch;
     else if (ch == '(' || ch == '[') ++depth;
     else if ((ch == ')' || ch == ']') && depth > 0) --depth;
-    else if (depth == 0 && ch == c) return i;
+    else if (depth == 0 && ch && std::strchr(stops, ch)) break;
   }
-  return -1;
+  steps += std::min(i, n) - from + 1;
+  return i < n ? i : -1;
+}
+
+qsizetype findTopLevel(const QByteArray& s, qsizetype from, char c) {
+  qint64 steps = 0;
+  const char stops[2] = {c, 0};
+  return findTopLevel(s, from, stops, steps);
 }
 
 QList<QByteArray> splitTopLevel(const QByteArray& s, char c) {
@@ -48,11 +59,14 @@ QList<QByteArray> splitTopLevel(const QByteArray& s, char c) {
 }
 
 // The end of the block that opens at `open` ("{"), nested blocks and
-// quoted text included: the index of its "}", or the text's size.
-qsizetype blockEnd(const QByteArray& s, qsizetype open) {
+// quoted text included: the index of its "}", or the text's size. The
+// characters looked at are added to steps.
+qsizetype blockEnd(const QByteArray& s, qsizetype open, qint64& steps) {
   int depth = 0;
   char quote = 0;
-  for (qsizetype i = open; i < s.size(); ++i) {
+  const qsizetype n = s.size();
+  qsizetype i = open;
+  for (; i < n; ++i) {
     const char ch = s[i];
     if (quote) {
       if (ch == '\\') ++i;
@@ -61,9 +75,10 @@ qsizetype blockEnd(const QByteArray& s, qsizetype open) {
     }
     if (ch == '"' || ch == '\'') quote = ch;
     else if (ch == '{') ++depth;
-    else if (ch == '}' && --depth == 0) return i;
+    else if (ch == '}' && --depth == 0) break;
   }
-  return s.size();
+  steps += std::min(i, n) - open + 1;
+  return std::min(i, n);
 }
 
 // Words of a value, apart at blanks outside quotes and parentheses, with
@@ -265,6 +280,8 @@ bool THtmlCssRules::parseSelector(const QByteArray& text, Selector& out) {
 
 void THtmlCssRules::addRule(const QByteArray& selectorText, const QByteArray& block) {
   if (static_cast<int>(selectors_.size()) >= kMaxSelectors || declarationBytes_ >= kMaxDeclarationBytes) return;
+  // Each reading below passes over the selectors or the block a few times.
+  charge(4 * (selectorText.size() + block.size()));
   // Nested rules are not read; their block is no list of declarations.
   if (block.contains('{')) return;
   Rule rule;
@@ -296,45 +313,69 @@ void THtmlCssRules::addRule(const QByteArray& selectorText, const QByteArray& bl
 }
 
 void THtmlCssRules::AddSheet(const QByteArray& cssIn) {
+  if (budget_ <= 0) return;
+  charge(cssIn.size());
   const QByteArray css = WithoutComments(cssIn);
   const qsizetype n = css.size();
   qsizetype pos = 0;
-  while (pos < n && static_cast<int>(selectors_.size()) < kMaxSelectors) {
-    while (pos < n && isSpace(css[pos])) ++pos;
+  // One pass: every scan below starts where the one before ended.
+  qint64 steps = 0;
+  while (pos < n && static_cast<int>(selectors_.size()) < kMaxSelectors && budget_ > 0) {
+    while (pos < n && isSpace(css[pos])) {
+      ++pos;
+      ++steps;
+    }
+    charge(steps);
+    steps = 0;
     if (pos >= n) break;
     // The markers old pages put around a sheet are no part of it.
-    if (css.mid(pos, 4) == "<!--") {
+    if (QByteArrayView(css).sliced(pos).startsWith("<!--")) {
       pos += 4;
       continue;
     }
-    if (css.mid(pos, 3) == "-->") {
+    if (QByteArrayView(css).sliced(pos).startsWith("-->")) {
       pos += 3;
       continue;
     }
     if (css[pos] == '@') {
-      // An at-rule: up to its ";" or through its block, rules and all.
-      const qsizetype semi = findTopLevel(css, pos, ';');
-      const qsizetype open = findTopLevel(css, pos, '{');
-      if (open < 0 || (semi >= 0 && semi < open)) {
-        pos = semi < 0 ? n : semi + 1;
-        continue;
-      }
-      pos = blockEnd(css, open) + 1;
+      // An at-rule: up to its ";" or through its block, rules and all,
+      // whichever comes first.
+      const qsizetype stop = findTopLevel(css, pos, ";{", steps);
+      if (stop < 0) break;
+      pos = (css[stop] == '{' ? blockEnd(css, stop, steps) : stop) + 1;
       continue;
     }
-    const qsizetype open = findTopLevel(css, pos, '{');
+    const qsizetype open = findTopLevel(css, pos, "{", steps);
     if (open < 0) break;
-    const qsizetype close = blockEnd(css, open);
+    const qsizetype close = blockEnd(css, open, steps);
+    charge(steps);
+    steps = 0;
     addRule(css.mid(pos, open - pos), css.mid(open + 1, close - open - 1));
     pos = close + 1;
   }
+  charge(steps);
+}
+
+bool THtmlCssRules::Element::HasClass(const QByteArray& name, THtmlCssRules& charged) const {
+  if (classes.size() <= 8) {
+    charged.charge(classes.size());
+    return classes.contains(name);
+  }
+  if (!classesIndexed_) {
+    charged.charge(classes.size());
+    classSet_ = QSet<QByteArray>(classes.begin(), classes.end());
+    classesIndexed_ = true;
+  }
+  charged.charge(1);
+  return classSet_.contains(name);
 }
 
 bool THtmlCssRules::matchesCompound(const Compound& c, const Element& e) {
+  charge(1);
   if (!c.tag.isEmpty() && c.tag != e.tag) return false;
   if (!c.id.isEmpty() && c.id != e.id) return false;
   for (const QByteArray& cls : c.classes)
-    if (!e.classes.contains(cls)) return false;
+    if (!e.HasClass(cls, *this)) return false;
   return true;
 }
 
@@ -345,7 +386,7 @@ bool THtmlCssRules::matches(const Selector& s, const QList<const Element*>& path
   qsizetype j = path.size() - 2;
   for (qsizetype k = s.compounds.size() - 2; k >= 0; --k) {
     for (;; --j) {
-      if (j < 0 || --budget_ <= 0) return false;
+      if (j < 0 || budget_ <= 0) return false;
       if (matchesCompound(s.compounds[k], *path[j])) break;
     }
     --j;
@@ -384,10 +425,12 @@ QByteArray THtmlCssRules::Cascade(const QList<const Element*>& path, const QByte
     const Element& e = *path.last();
     const auto consider = [&](const QList<int>& list) {
       for (const int si : list) {
-        if (--budget_ <= 0) return;
+        if (budget_ <= 0) return;
+        charge(1);
         const Selector& s = selectors_[si];
         if (!matches(s, path)) continue;
         const Rule& r = rules_[s.rule];
+        charge(r.declarations.size());
         for (qsizetype k = 0; k < r.declarations.size(); ++k) {
           const Declaration& d = r.declarations[k];
           offer(d, {d.important, false, s.specificity, r.order, static_cast<int>(k), d.value});
@@ -398,10 +441,17 @@ QByteArray THtmlCssRules::Cascade(const QList<const Element*>& path, const QByte
       const auto it = byId_.constFind(e.id);
       if (it != byId_.constEnd()) consider(*it);
     }
-    for (qsizetype c = 0; c < e.classes.size(); ++c) {
-      // A class written twice is one class.
-      if (e.classes.indexOf(e.classes[c]) != c) continue;
-      const auto it = byClass_.constFind(e.classes[c]);
+    // A class written twice is one class.
+    QSet<QByteArray> seen;
+    for (const QByteArray& cls : e.classes) {
+      if (budget_ <= 0) break;
+      charge(1);
+      if (e.classes.size() > 1) {
+        const qsizetype before = seen.size();
+        seen.insert(cls);
+        if (seen.size() == before) continue;
+      }
+      const auto it = byClass_.constFind(cls);
       if (it != byClass_.constEnd()) consider(*it);
     }
     const auto it = byTag_.constFind(e.tag);
@@ -420,6 +470,8 @@ QByteArray THtmlCssRules::Cascade(const QList<const Element*>& path, const QByte
     out += wins.value(name).value;
     out += ';';
   }
+  // The importer reads the declarations again: as much work as their size.
+  charge(out.size());
   return out;
 }
 

@@ -9,11 +9,15 @@
 // The cascade is a browser's: !important first, then the style attribute,
 // then the more specific selector, then the later rule.
 //
-// A sheet comes from outside: every count and every byte read is capped, and
-// matching stops after a fixed amount of work per import.
+// A sheet comes from outside: every count and every byte read is capped,
+// and reading and matching share one budget of work per import: each
+// character a scan looks at, each class told apart and each selector part
+// compared costs a step. Once it is spent no further sheet is read and
+// elements take their style attribute alone.
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QList>
 
 #include <vector>
@@ -28,6 +32,14 @@ class THtmlCssRules {
     QByteArray tag;
     QByteArray id;
     QList<QByteArray> classes;
+    // Whether the element has the class: in constant time however many
+    // classes it has (the set is made on the first question, charged to
+    // the rules that ask).
+    bool HasClass(const QByteArray& name, THtmlCssRules& charged) const;
+
+   private:
+    mutable QSet<QByteArray> classSet_;
+    mutable bool classesIndexed_ = false;
   };
   struct Declaration {
     QByteArray name;   // lower case
@@ -61,10 +73,13 @@ class THtmlCssRules {
   static constexpr int kMaxSelectors = 20000;
   static constexpr int kMaxDeclarationsPerRule = 200;
   static constexpr qint64 kMaxDeclarationBytes = 8 * 1024 * 1024;
-  static constexpr qint64 kMatchBudget = 20'000'000;
-  // Whether the matching work ran out (later elements then match only the
-  // selectors of one compound).
+  static constexpr qint64 kWorkBudget = 60'000'000;
+  // Whether the work one import may do ran out (later sheets are not read,
+  // later elements get their style attribute only).
   bool BudgetSpent() const { return budget_ <= 0; }
+  // The steps done so far, reading and matching: for tests and benchmarks,
+  // which check that the work follows the size of what was read.
+  qint64 Work() const { return work_; }
 
  private:
   struct Compound {
@@ -82,9 +97,13 @@ class THtmlCssRules {
     int order = 0;
   };
   static bool parseSelector(const QByteArray& text, Selector& out);
-  static bool matchesCompound(const Compound& c, const Element& e);
+  bool matchesCompound(const Compound& c, const Element& e);
   bool matches(const Selector& s, const QList<const Element*>& path);
   void addRule(const QByteArray& selectors, const QByteArray& block);
+  void charge(qint64 steps) {
+    work_ += steps;
+    budget_ -= steps;
+  }
 
   std::vector<Selector> selectors_;
   std::vector<Rule> rules_;
@@ -92,7 +111,8 @@ class THtmlCssRules {
   QHash<QByteArray, QList<int>> byId_, byClass_, byTag_;
   QList<int> anyElement_;
   qint64 declarationBytes_ = 0;
-  qint64 budget_ = kMatchBudget;
+  qint64 budget_ = kWorkBudget;
+  qint64 work_ = 0;
 };
 
 }  // namespace tavolin

@@ -248,6 +248,49 @@ TColor TRvHtmlImporter::ReadCssColor(const QByteArray& valueIn) {
   return ReadColor(v);
 }
 
+TColor TRvHtmlImporter::ReadCssBackground(const QByteArray& declarations) {
+  QByteArray v = CssValue(declarations, "background-color").trimmed().toLower();
+  QList<QByteArray> words;
+  if (!v.isEmpty()) words << v;
+  else words = CssValue(declarations, "background").simplified().toLower().split(' ');
+  for (const QByteArray& w : words) {
+    // Only what surely is a colour: a picture or a gradient names none,
+    // and a colour of no opacity shows nothing.
+    if (w.startsWith("rgba(") || w.startsWith("hsl")) return clNone;
+    bool known = w.startsWith("rgb(");
+    if (w.startsWith('#')) {
+      bool ok = false;
+      w.mid(1).toUInt(&ok, 16);
+      known = ok && (w.size() == 4 || w.size() == 7);
+    } else if (!known) {
+      static const QList<QByteArray> names = {"white", "black", "red",  "green", "blue",   "aqua",
+                                              "fuchsia", "gray", "lime", "maroon", "navy", "olive",
+                                              "purple", "silver", "teal", "yellow"};
+      known = names.contains(w);
+    }
+    if (known) return ReadCssColor(w);
+  }
+  return clNone;
+}
+
+namespace {
+
+double relativeLuminance(TColor c) {
+  const quint32 bgr = quint32(ColorToRGB(c));
+  const auto channel = [](quint32 v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(bgr & 0xFF) + 0.7152 * channel((bgr >> 8) & 0xFF) + 0.0722 * channel((bgr >> 16) & 0xFF);
+}
+
+}  // namespace
+
+bool TRvHtmlImporter::Readable(TColor text, TColor ground) {
+  const double a = relativeLuminance(text), b = relativeLuminance(ground);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= kMinContrast;
+}
+
 int TRvHtmlImporter::CssFontSize(const QByteArray& valueIn, int currentPoints) {
   const QByteArray v = valueIn.trimmed().toLower();
   if (v.isEmpty()) return 0;
@@ -288,6 +331,7 @@ class TRvHtmlImporter::Impl {
     int size = 12;
     TColor color = clWindowText;
     TFontStyles style = 0;
+    TColor back = clNone;  // the text's background
   };
   struct ListEntry {
     int kind = 0;  // 0 unordered, 1 ordered
@@ -392,16 +436,16 @@ class TRvHtmlImporter::Impl {
   // How far down the open elements an end tag looks for its start.
   static constexpr int kEndTagReach = 64;
 
-  static QByteArray styleKey(const QString& name, int size, TColor color, TFontStyles style, int vshift,
-                             bool jump) {
+  static QByteArray styleKey(const QString& name, int size, TColor color, TColor back, TFontStyles style,
+                             int vshift, bool jump) {
     QByteArray k = name.toUtf8();
     k += '\0';
-    k += QByteArray::number(size) + ',' + QByteArray::number(color) + ',' + QByteArray::number(style) + ',' +
-         QByteArray::number(vshift) + ',' + (jump ? '1' : '0');
+    k += QByteArray::number(size) + ',' + QByteArray::number(color) + ',' + QByteArray::number(back) + ',' +
+         QByteArray::number(style) + ',' + QByteArray::number(vshift) + ',' + (jump ? '1' : '0');
     return k;
   }
   static QByteArray keyOf(const TFontInfo& f) {
-    return styleKey(f.FontName, f.Size, f.Color, f.Style, f.VShift, f.Jump);
+    return styleKey(f.FontName, f.Size, f.Color, f.BackColor, f.Style, f.VShift, f.Jump);
   }
   void rebuildStyleIndex() {
     styleIndex_.clear();
@@ -427,13 +471,15 @@ class TRvHtmlImporter::Impl {
     font_.size = f->Size;
     font_.color = f->Color;
     font_.style = f->Style;
+    font_.back = f->BackColor;
   }
 
   // ---- fonts
   void fontChanged(bool push) {
     if (push) c_.fontStack.append(curStyle_);
     else if (!c_.fontStack.isEmpty()) c_.fontStack.removeLast();
-    const QByteArray key = styleKey(font_.name, font_.size, font_.color, font_.style, vshift_, linkOpen_);
+    const QByteArray key =
+        styleKey(font_.name, font_.size, font_.color, font_.back, font_.style, vshift_, linkOpen_);
     const auto it = styleIndex_.constFind(key);
     if (it != styleIndex_.constEnd()) {
       curStyle_ = *it;
@@ -443,6 +489,7 @@ class TRvHtmlImporter::Impl {
     f.FontName = font_.name;
     f.Size = font_.size;
     f.Color = font_.color;
+    f.BackColor = font_.back;
     f.Style = font_.style;
     f.VShift = vshift_;
     f.Jump = linkOpen_;
@@ -470,10 +517,23 @@ class TRvHtmlImporter::Impl {
       font_.size = size;
       changed = true;
     }
+    // A colour stays only where it shows: on what the text stands on, or
+    // on the rule's own background, which then comes in behind the text
+    // (light text of a dark code block on the box's white).
     const TColor color = ReadCssColor(CssValue(css, "color"));
-    if (color != clNone) {
-      font_.color = color;
-      changed = true;
+    const TColor back = ReadCssBackground(css);
+    if (color != clNone || back != clNone) {
+      const TColor text = color != clNone ? color : font_.color;
+      if (Readable(text, groundColor())) {
+        if (color != clNone) {
+          font_.color = color;
+          changed = true;
+        }
+      } else if (back != clNone && Readable(text, back)) {
+        font_.color = text;
+        font_.back = back;
+        changed = true;
+      }
     }
     const QByteArray weight = CssValue(css, "font-weight").toLower();
     if (!weight.isEmpty()) {
@@ -1201,36 +1261,6 @@ class TRvHtmlImporter::Impl {
     }
   }
 
-  // ---- linked style sheets
-  int linkedSheets_ = 0;
-  static bool hasToken(const QByteArray& list, const char* word) {
-    for (const QByteArray& t : list.simplified().toLower().split(' '))
-      if (t == word) return true;
-    return false;
-  }
-  // A sheet for the screen the page links: its rules join the page's own
-  // where the link stands.
-  void linkedSheet() {
-    if (!o_.StyleSheets || linkedSheets_ >= TRvHtmlImporter::MaxLinkedSheets) return;
-    const QByteArray rel = p_->Attr("rel");
-    if (!hasToken(rel, "stylesheet") || hasToken(rel, "alternate")) return;
-    const QByteArray href = p_->Attr("href").trimmed();
-    if (href.isEmpty()) return;
-    const QByteArray media = p_->Attr("media").trimmed().toLower();
-    if (!media.isEmpty()) {
-      bool screen = false;
-      for (const QByteArray& m : media.split(',')) {
-        const QByteArray t = m.trimmed();
-        if (t.isEmpty() || t.startsWith("all") || t.startsWith("screen") || t.startsWith("(")) screen = true;
-      }
-      if (!screen) return;
-    }
-    ++linkedSheets_;
-    QByteArray css = o_.StyleSheets->LoadStyleSheet(textOf(href));
-    if (css.startsWith("\xEF\xBB\xBF")) css.remove(0, 3);
-    if (!css.isEmpty()) css_.AddSheet(css);
-  }
-
   // ---- open elements and their style
   // Elements that hold no content of their own or whose contents the
   // reading takes whole: never open.
@@ -1383,6 +1413,15 @@ class TRvHtmlImporter::Impl {
     return n;
   }
   TColor frameColor() const { return frames_.empty() ? o_.DefaultBGColor : frames_.back().color; }
+  // What text read now is drawn on: its own background, else the colour of
+  // the nearest cell, row or table that has one, else the box's ground.
+  TColor groundColor() const {
+    if (font_.back != clNone) return font_.back;
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+      if (it->color != clNone) return it->color;
+    if (o_.Ground != clNone) return o_.Ground;
+    return o_.DefaultBGColor != clNone ? o_.DefaultBGColor : clWindow;
+  }
   void openFrame(int kind, TRVAlignment align) {
     Frame f;
     f.kind = kind;
@@ -2006,8 +2045,6 @@ void TRvHtmlImporter::Impl::tagEffect(const QByteArray& name) {
   } else if (is("button") || is("/button") || is("input") || is("select") || is("/select") || is("option") ||
              is("/option")) {
     separateWords();
-  } else if (is("link")) {
-    linkedSheet();
   } else if (isOtherBlock(name)) {
     // Blocks not read further (definition lists, sections, quotes) still
     // end their paragraph: the words on either side must not run together.

@@ -5,8 +5,9 @@
 // It also reads back the style block the engine's own HTML writer puts out.
 //
 // The importer reads no file and opens no connection: every picture it
-// needs comes from a picture source, every linked style sheet from a sheet
-// source, and none comes without one.
+// needs comes from a picture source, and none comes without one. Style
+// sheets are those of the page's own style blocks; a sheet the page links
+// is never read.
 
 #include <QByteArray>
 #include <QString>
@@ -48,15 +49,6 @@ class THtmlFolderPictures : public THtmlPictureSource {
   QString folder_;
 };
 
-// Where the importer gets the style sheets a page links (<link
-// rel="stylesheet" href=...>): the text of the sheet for an address as
-// written in the page, empty for none. Without a source no sheet is read.
-class THtmlStyleSheetSource {
- public:
-  virtual ~THtmlStyleSheetSource() = default;
-  virtual QByteArray LoadStyleSheet(const QString& href) = 0;
-};
-
 enum : quint32 {
   rvhtmloAutoHyperlinks = 1,
   rvhtmloBasePathLinks = 2,
@@ -78,6 +70,12 @@ class TRvHtmlImporter {
   TColor DefaultLinkCol = clBlue;
   TFontStyles DefaultLinkStyle = fsUnderline;
   TColor DefaultBGColor = clWindow;
+  // What the imported text is drawn on where the page puts nothing under
+  // it (clNone: DefaultBGColor). A text colour from a style rule or
+  // attribute that would not show on what it stands on comes in only with
+  // its rule's background behind it, as the text's background; without a
+  // background that shows it, it is left out.
+  TColor Ground = clNone;
   bool EnforceListLevels = true;
   quint32 Options = rvhtmloAutoHyperlinks | rvhtmloBasePathLinks;
   TRVHTMLEncoding Encoding = rvhtmleANSI;
@@ -87,10 +85,6 @@ class TRvHtmlImporter {
 
   // Not owned; null: no pictures are read (pictures show the invalid picture).
   THtmlPictureSource* Pictures = nullptr;
-  // Not owned; null: linked style sheets are not read.
-  THtmlStyleSheetSource* StyleSheets = nullptr;
-  // Linked sheets one import asks for at most.
-  static constexpr int MaxLinkedSheets = 32;
 
   std::function<void(const QByteArray& comment)> OnComment;
   std::function<void()> OnNewLine;
@@ -128,6 +122,13 @@ class TRvHtmlImporter {
   // A CSS colour (a name, #rgb, #rrggbb or rgb(...)); clNone for words that
   // name no colour of their own (inherit, transparent...).
   static TColor ReadCssColor(const QByteArray& value);
+  // A CSS background (a background-color, or the colour a background
+  // shorthand names); clNone for none, transparent, or none readable.
+  static TColor ReadCssBackground(const QByteArray& declarations);
+  // Whether text of one colour stays readable on another: their contrast
+  // (as relative luminances) is at least kMinContrast.
+  static bool Readable(TColor text, TColor ground);
+  static constexpr double kMinContrast = 2.0;
   // A CSS font size in whole points (units pt, px, em, %, keywords) given
   // the current size; 0 when the value is empty or unreadable.
   static int CssFontSize(const QByteArray& value, int currentPoints);

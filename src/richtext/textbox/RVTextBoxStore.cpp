@@ -6,17 +6,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
-#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "model/SiteReferences.h"
 #include "model/gwCommonFunc.h"
@@ -88,56 +82,6 @@ class LocalPictureFiles : public THtmlPictureSource {
     const QString readable = readablePicture(file);
     return readable.isEmpty() ? nullptr : ReadPictureFile(readable);
   }
-};
-
-// The style sheets an HTML file links, read from beside it: a relative name
-// inside the file's folder, judged by the rules of the files a site may
-// read, a regular file of at most kMaxSheetBytes. Nothing comes from the
-// network or from another folder.
-class FolderStyleSheets : public THtmlStyleSheetSource {
- public:
-  static constexpr qint64 kMaxSheetBytes = 4 * 1024 * 1024;
-  explicit FolderStyleSheets(const QString& htmlFile) {
-    if (!htmlFile.isEmpty()) folder_ = QFileInfo(htmlFile).absolutePath();
-  }
-  QByteArray LoadStyleSheet(const QString& hrefIn) override {
-    if (folder_.isEmpty()) return QByteArray();
-    QString href = hrefIn.trimmed();
-    const qsizetype cut = href.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0) href.truncate(cut);
-    href = QUrl::fromPercentEncoding(href.toUtf8());
-    href.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // Addresses with a scheme ("http:", "file:", "data:"), of another host
-    // ("//host/...") or absolute name nothing here.
-    if (href.isEmpty() || href.contains(QLatin1Char(':')) || href.startsWith(QLatin1Char('/')) ||
-        href.contains(QChar(0)))
-      return QByteArray();
-    for (const QString& part : href.split(QLatin1Char('/')))
-      if (part == QLatin1String("..")) return QByteArray();
-    std::unique_ptr<SiteFileJudge> spare;
-    SiteFileJudge& judge = SiteFileJudgeFor(folder_, &spare);
-    const QString path = judge.Readable(href);
-    if (path.isEmpty()) return QByteArray();
-    const JudgedFile file = judge.Judged(path);
-    if (!file.IsValid()) return QByteArray();
-    const FileHandle fd = OpenJudgedFile(file);
-    if (!fd.isOpen()) return QByteArray();
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSheetBytes) return QByteArray();
-    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += n;
-    }
-    bytes.truncate(got);
-    return bytes;
-  }
-
- private:
-  QString folder_;
 };
 
 // Picture items named by their HTML address get their file's path.
@@ -452,7 +396,7 @@ TextBoxLoadResult LoadTextBoxForEditing(TCustomRVData& doc, const QString& store
 }
 
 bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLinkCodec& codec,
-                       quint32 defaultTextColor, bool readPictures, QString* leftOut, const QString& htmlFile) {
+                       quint32 defaultTextColor, bool readPictures, QString* leftOut) {
   if (leftOut) leftOut->clear();
   TRVStyle* style = doc.GetRVStyle();
   if (!style) return false;
@@ -467,10 +411,11 @@ bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLin
     importer.DefaultCFontName = QStringLiteral("Arial");
     importer.DefaultFontSize = 10;
     importer.DefaultColor = static_cast<TColor>(defaultTextColor);
+    // A box whose own text colour does not show on white stands on a dark
+    // page: the page's colours are judged against dark, not white.
+    importer.Ground = TRvHtmlImporter::Readable(importer.DefaultColor, clWhite) ? clWhite : clBlack;
     importer.Options = rvhtmloBasePathLinks | (readPictures ? rvhtmloImgSrcToImageName : 0u);
     if (readPictures) importer.Pictures = &files;
-    FolderStyleSheets sheets(htmlFile);
-    if (!htmlFile.isEmpty()) importer.StyleSheets = &sheets;
     importer.OnReadHyperlink = [&codec](const QString& target, int&, TRVTag& tag) {
       tag.Str = TextToItemBytes(codec.encode ? codec.encode(target, QString(), QString(), QString()) : target);
     };
@@ -573,10 +518,9 @@ TextBoxLoadResult TextBoxDocument::LoadForEditing(const QString& storedRvf, QStr
   return LoadTextBoxForEditing(Data(), storedRvf, reason);
 }
 
-bool TextBoxDocument::ImportHtml(const QString& html, const TextBoxLinkCodec& codec, QString* leftOut,
-                                 const QString& htmlFile) {
+bool TextBoxDocument::ImportHtml(const QString& html, const TextBoxLinkCodec& codec, QString* leftOut) {
   Clear();
-  if (ImportTextBoxHtml(Data(), html, codec, defaultTextColor_, false, leftOut, htmlFile)) return true;
+  if (ImportTextBoxHtml(Data(), html, codec, defaultTextColor_, false, leftOut)) return true;
   Clear();
   return false;
 }

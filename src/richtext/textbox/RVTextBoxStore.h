@@ -134,14 +134,10 @@ TextBoxLoadResult LoadTextBoxForEditing(TCustomRVData& doc, const QString& store
 // picture is read. False when the HTML could not be read (Doc is cleared).
 // leftOut: what the import had to leave out (rows of tables past the cells
 // one text box holds), one line; empty when nothing.
-// htmlFile: the file the HTML was read from, if any: the style sheets it
-// links are then read from beside it (relative names inside its folder that
-// the rules of the files a site may read let through, 4 MB each at most).
-// HTML from anywhere else (the clipboard, a stored text box) reads no sheet,
-// and no sheet is ever fetched from the network.
+// The rules of the HTML's own style blocks format it; a style sheet it
+// links is not read, and nothing is fetched from the network.
 bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLinkCodec& codec,
-                       quint32 defaultTextColor, bool readPictures, QString* leftOut = nullptr,
-                       const QString& htmlFile = QString());
+                       quint32 defaultTextColor, bool readPictures, QString* leftOut = nullptr);
 
 // The stored form of Doc: both HTML passes (the design-view pass first: it
 // rewrites older link tags and renames moved pictures when Pass asks) and
@@ -179,12 +175,10 @@ class TextBoxDocument {
   // Loads as the text-box editor opens a document (LoadTextBoxForEditing).
   TextBoxLoadResult LoadForEditing(const QString& storedRvf, QString* reason = nullptr);
   // Replaces the document by imported HTML (Arial 10, links kept as written
-  // and tagged by the codec, no pictures read; the sheets htmlFile links
-  // read as ImportTextBoxHtml reads them). False when the HTML could
-  // not be read.
+  // and tagged by the codec, no pictures read, no linked sheet read). False
+  // when the HTML could not be read.
   // leftOut: what the import had to leave out, one line (empty when nothing).
-  bool ImportHtml(const QString& html, const TextBoxLinkCodec& codec, QString* leftOut = nullptr,
-                  const QString& htmlFile = QString());
+  bool ImportHtml(const QString& html, const TextBoxLinkCodec& codec, QString* leftOut = nullptr);
   // Replaces the document by plain text: one paragraph per line, in a style
   // of the given font and size (points).
   void SetPlainText(const QString& text, const QString& fontName, int fontSize);

@@ -44,6 +44,7 @@ struct Imported {
     if (f->Style & fsUnderline) out += QStringLiteral(" u");
     if (f->Style & fsStrikeOut) out += QStringLiteral(" s");
     if (f->Color != clWindowText) out += QStringLiteral(" #%1").arg(quint32(f->Color), 6, 16, QLatin1Char('0'));
+    if (f->BackColor != clNone) out += QStringLiteral(" on #%1").arg(quint32(f->BackColor), 6, 16, QLatin1Char('0'));
     if (f->VShift) out += QStringLiteral(" v%1").arg(f->VShift);
     if (f->Jump) out += QStringLiteral(" link");
     return out;
@@ -669,7 +670,7 @@ TEST(HtmlImport, StyleBlockOfTheEngineComesBack) {
       "--></style></head><body>"
       "<p class=rvps1><span class=rvts1>red</span> <span class=rvts2>it</span></p><p>plain</p></body></html>");
   EXPECT_EQ(im.dump().toStdString(),
-            std::string("center|\"red\"{Tahoma 9 b #0000ff}\" it\"{Tahoma 9 i u #800000}\n"
+            std::string("center|\"red\"{Tahoma 9 b #0000ff}\" it\"{Tahoma 9 i u #800000 on #00ff00}\n"
                            "left|\"plain\"{Tahoma 9 #800000}"));
   EXPECT_EQ(im.imp.Color, 0xFFFFFF);
   EXPECT_TRUE(im.imp.Layout.Loaded);
@@ -1169,13 +1170,13 @@ TEST(HtmlImportStyleRules, ClassRulesFormatTextAsABrowserDoes) {
        "left|\"n\"{Arial 14 i}\nleft|\"m\"{Arial 10}"},
       {"id", "<style>#t{font-family:Verdana, sans-serif}</style><div id=t>v</div><div id=u>w</div>",
        "left|\"v\"{Verdana 10}\nleft|\"w\"{Arial 10}"},
-      {"descendant", "<style>div.box em{color:#00ff00}</style><div class=box><p><em>g</em></p></div><em>h</em>",
-       "left|\"g\"{Arial 10 i #00ff00}\nleft|\"h\"{Arial 10 i}"},
+      {"descendant", "<style>div.box em{color:#008000}</style><div class=box><p><em>g</em></p></div><em>h</em>",
+       "left|\"g\"{Arial 10 i #008000}\nleft|\"h\"{Arial 10 i}"},
       {"group", "<style>h1, .big{font-size:24px}</style><h1>H</h1><span class=\"x big\">B</span>",
        "left|\"H\"{Arial 18 b}\nleft|\"B\"{Arial 18}"},
-      {"specificity", "<style>#x{color:red} .c{color:blue} span{color:lime}</style>"
+      {"specificity", "<style>#x{color:red} .c{color:blue} span{color:green}</style>"
                       "<span id=x class=c>r</span><span class=c>b</span><span>l</span>",
-       "left|\"r\"{Arial 10 #0000ff}\"b\"{Arial 10 #ff0000}\"l\"{Arial 10 #00ff00}"},
+       "left|\"r\"{Arial 10 #0000ff}\"b\"{Arial 10 #ff0000}\"l\"{Arial 10 #008000}"},
       {"later wins", "<style>.a{color:red}</style><style>.a{color:blue}</style><span class=a>b</span>",
        "left|\"b\"{Arial 10 #ff0000}"},
       {"style attribute last", "<style>.c{color:red;font-weight:bold}</style><span class=c style=\"color:blue\">b</span>",
@@ -1272,4 +1273,161 @@ TEST(HtmlImportStyleRules, HostileSheetsStayWithinTheirLimits) {
   THtmlCssRules fresh;
   fresh.AddSheet(chains);
   EXPECT_EQ(fresh.Cascade({path.first()}, QByteArray()), "color:red;");
+}
+
+// Reading a sheet is one pass over it, whatever it holds: at-rules ended by
+// ";" or by a block, blocks left open, quotes and parentheses never closed.
+// The work (characters looked at, selectors compared) follows the size of
+// the sheet, and the rules after the hostile part still apply.
+TEST(HtmlImportStyleRules, ReadingASheetFollowsItsSize) {
+  const struct {
+    const char* name;
+    QByteArray unit;
+  } cases[] = {
+      {"at-rules ended by a semicolon", "@a;"},
+      {"at-rules with a block", "@a{}"},
+      {"at-rules with rules inside", "@media x{.c{color:red}}"},
+      {"at-rules with a quote", "@a 'x;{';"},
+      {"empty rules", "a{}"},
+      {"selectors of one rule", ".c,"},
+      {"rules the import cannot match", "a:hover{color:red}"},
+      {"declarations", ".c{color:red;color:blue;}"},
+      {"markers of old pages", "<!---->"},
+  };
+  const QByteArray ordinary = "\n.k{font-weight:bold}";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qint64 work[2] = {0, 0};
+    const qsizetype sizes[2] = {64 * 1024, 256 * 1024};
+    for (int k = 0; k < 2; ++k) {
+      QByteArray sheet;
+      while (sheet.size() < sizes[k]) sheet += c.unit;
+      sheet += ordinary;
+      THtmlCssRules rules;
+      rules.AddSheet(sheet);
+      work[k] = rules.Work();
+      EXPECT_LE(work[k], 16 * sheet.size());
+      THtmlCssRules::Element e;
+      e.tag = "span";
+      e.classes = {"k"};
+      if (rules.SelectorCount() < THtmlCssRules::kMaxSelectors)
+        EXPECT_EQ(rules.Cascade({&e}, QByteArray()), "font-weight:bold;");
+    }
+    // Four times the sheet, about four times the work.
+    EXPECT_LE(work[1], 5 * work[0]);
+  }
+}
+
+// One element of many classes, or classes written many times, is matched
+// in work that follows the number of its classes; what the rules give it
+// stays the same.
+TEST(HtmlImportStyleRules, ManyClassesAreToldApartInLinearWork) {
+  const QByteArray sheet = ".c99999{font-weight:bold} .c5.c99998{font-style:italic} .c77777 em{color:red}"
+                           ".c1.nowhere{font-size:20pt} .c3 .nowhere em{text-align:center}";
+  for (const int count : {1000, 100000}) {
+    SCOPED_TRACE(count);
+    THtmlCssRules rules;
+    rules.AddSheet(sheet);
+    const qint64 read = rules.Work();
+    THtmlCssRules::Element outer;
+    outer.tag = "div";
+    for (int i = 0; i < count; ++i) outer.classes << "c" + QByteArray::number(i);
+    outer.classes << "c99999" << "c99998" << "c77777";
+    THtmlCssRules::Element em;
+    em.tag = "em";
+    for (int i = 0; i < count; ++i) em.classes << "c3";
+    EXPECT_EQ(rules.Cascade({&outer}, QByteArray()), "font-style:italic;font-weight:bold;");
+    EXPECT_EQ(rules.Cascade({&outer, &em}, QByteArray()), "color:red;");
+    EXPECT_LE(rules.Work() - read, 16 * (2 * qint64(count) + 64));
+  }
+  // A class written twice is one class: its rule comes in once.
+  THtmlCssRules twice;
+  twice.AddSheet(".a{color:red;font-weight:bold}");
+  THtmlCssRules::Element e;
+  e.tag = "b";
+  e.classes = QList<QByteArray>(20000, "a");
+  EXPECT_EQ(twice.Cascade({&e}, QByteArray()), "color:red;font-weight:bold;");
+}
+
+// 4 MB of hostile style blocks before a page's text: the text comes in
+// whole, with the rules the reading reached, and the work stays within the
+// budget of one import.
+TEST(HtmlImportStyleRules, HostileStyleBlocksKeepTheText) {
+  QByteArray css;
+  for (const char* unit : {"@a;", "@a{}", ".x.y.z .w{color:red}", "@b{"}) {
+    const qsizetype end = css.size() + 1024 * 1024;
+    while (css.size() < end) css += unit;
+  }
+  QByteArray classes;
+  for (int i = 0; i < 20000; ++i) classes += "x y z w ";
+  const QByteArray html = "<style>.lead{font-weight:bold}</style><style>" + css +
+                          "</style><p class=lead>First words</p><div class=\"" + classes +
+                          "\"><p class=\"" + classes + "\">Last words</p></div>";
+  const QString dump = importDump(html);
+  EXPECT_TRUE(dump.contains(QStringLiteral("\"First words\"{Arial 10 b}"))) << dump.left(200).toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("\"Last words\"{Arial 10"))) << dump.right(200).toStdString();
+}
+
+// A colour of a style rule or attribute comes in where it shows on what
+// the text stands on; a light one whose rule gives it a dark background
+// brings that background behind the text (a code block), and one that
+// would not show on anything it has is left out. Ordinary colours, dark on
+// light or light on a dark cell, come in as they are.
+TEST(HtmlImportStyleRules, ColoursComeInOnlyWhereTheyShow) {
+  struct Case {
+    const char* name;
+    const char* html;
+    const char* dump;
+    TColor ground = clNone;
+  } cases[] = {
+      {"code block", "<style>.highlight{background:#272822; color:#f8f8f2}</style>"
+                     "<div class=highlight><pre>x = 1</pre></div>after",
+       "left|\"x = 1\"{Courier New 10 #f2f8f8 on #222827}\nleft|\"after\"{Arial 10}"},
+      {"its parts on its background", "<style>.highlight{background-color:#272822;color:#f8f8f2}"
+                                      ".highlight .k{color:#66d9ef}</style>"
+                                      "<div class=highlight><span class=k>def</span> f</div>",
+       "left|\"def\"{Arial 10 #efd966 on #222827}\" f\"{Arial 10 #f2f8f8 on #222827}"},
+      {"light without background", "<style>.faint{color:#f8f8f2}</style><p class=faint>x</p>",
+       "left|\"x\"{Arial 10}"},
+      {"light style attribute", "<span style=\"color:yellow\">y</span>", "left|\"y\"{Arial 10}"},
+      {"background that is a picture", "<style>.h{background:url(x.png) no-repeat; color:#fff}</style>"
+                                       "<span class=h>p</span>",
+       "left|\"p\"{Arial 10}"},
+      {"background that shows nothing", "<style>.h{background:rgba(0,0,0,0); color:#fff}</style>"
+                                        "<span class=h>p</span>",
+       "left|\"p\"{Arial 10}"},
+      {"background as light as the text", "<style>.h{background:#eeeeee; color:#ffffff}</style>"
+                                          "<span class=h>p</span>",
+       "left|\"p\"{Arial 10}"},
+      {"dark on light", "<style>.n{color:#333333} .r{color:red} .g{color:#999999} .v{color:navy}</style>"
+                        "<span class=n>n</span><span class=r>r</span><span class=g>g</span><span class=v>v</span>",
+       "left|\"n\"{Arial 10 #333333}\"r\"{Arial 10 #0000ff}\"g\"{Arial 10 #999999}\"v\"{Arial 10 #800000}"},
+      {"dark on its own light background", "<style>.note{background:#ffffcc;color:#333333}</style>"
+                                           "<span class=note>n</span>",
+       "left|\"n\"{Arial 10 #333333}"},
+      {"light on a dark cell", "<style>.w{color:#ffffff}</style>"
+                               "<table><tr><td bgcolor=#000000><span class=w>w</span></td></tr></table>",
+       "left|[table]"},
+      {"background under a light font colour", "<font color=#ffffff><span style=\"background:#000\">w</span></font>",
+       "left|\"w\"{Arial 10 #ffffff on #000000}"},
+      {"dark box", "<style>.l{color:#f8f8f2} .d{color:#222222}</style><span class=l>l</span><span class=d>d</span>",
+       "left|\"l\"{Arial 10 #f2f8f8}\"d\"{Arial 10}", clBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Imported im;
+    im.imp.Ground = c.ground;
+    im.load(c.html);
+    EXPECT_EQ(im.dump().toStdString(), std::string(c.dump));
+  }
+  // The light text of a dark cell keeps its colour, with no background.
+  Imported im;
+  im.load("<style>.w{color:#ffffff}</style><table><tr><td bgcolor=#000000><span class=w>w</span></td></tr></table>");
+  ASSERT_GE(im.doc.ItemCount(), 1);
+  auto* t = dynamic_cast<TRVTableItemInfo*>(im.doc.GetItem(0));
+  ASSERT_NE(t, nullptr);
+  const TCustomRVData* cell = t->GetCell(0, 0);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_GE(cell->ItemCount(), 1);
+  EXPECT_EQ(im.font(cell->GetItem(0)->StyleNo).toStdString(), "Arial 10 #ffffff");
 }
