@@ -1,4 +1,5 @@
 #include "richtext/layout/RVDrawer.h"
+#include "richtext/layout/RVMeasureWork.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -155,6 +156,16 @@ QFont RVFontForStyle(const TFontInfo& style, int defBiDiMode, int ppi) {
   return RVMakeFont(style.FontName, style.Size, style.Style, style.CharScale, spacing, style.Charset, ppi);
 }
 
+namespace {
+// The characters measured whole since the program started, on all threads.
+std::atomic<long long> g_measuredChars{0};
+// Steps of one character the fit search takes from its guess before its
+// steps grow.
+constexpr int kFitSteps = 32;
+}  // namespace
+
+long long RVMeasuredCharacters() { return g_measuredChars.load(std::memory_order_relaxed); }
+
 struct TRVDrawer::FontMeasures {
   FontMeasures(const QFont& f, int kind, size_t* counted) : font(f), symbolKind(kind), metrics(f), stored(counted) {
     advances.fill(-1);
@@ -182,9 +193,20 @@ struct TRVDrawer::FontMeasures {
     if (it != pieces.end()) return it->second;
     // A long layout measures many pieces once only: the table is bounded.
     if (pieces.size() > 200000) pieces.clear();
-    const qreal a = metrics.horizontalAdvance(QString::fromUtf16(v.data(), qsizetype(v.size())));
+    const QString text = QString::fromUtf16(v.data(), qsizetype(v.size()));
+    qreal a = 0;
+    if (!text.contains(QChar(0x9C))) {
+      a = metrics.horizontalAdvance(text);
+    } else {
+      // Qt's measures end a string at U+009C (its mark between the lengths
+      // of one string), but the text is drawn whole: a layout measures it.
+      QTextLayout layout(text, font);
+      const QTextLine line = layOutOneLine(layout, false);
+      if (line.isValid()) a = line.naturalTextWidth();
+    }
     pieces.emplace(std::u16string(v), a);
     ++*stored;
+    g_measuredChars += v.size();
     return a;
   }
   qreal whole(const QString& s) const { return whole(viewOf(s)); }
@@ -462,26 +484,53 @@ int TRVDrawer::fitGuess(const QString& s, int from, int count, int maxWidth) con
 TRVDrawer::FitSearch TRVDrawer::searchFit(const QString& s, int from, int count, int maxWidth,
                                           const std::function<int(int)>& width) const {
   // From the guess, settle with whole-string measures, which see kerning
-  // and shaping: the cost follows the length of the line, not of the run.
+  // and shaping, one character at a time: the guess is seldom more than a
+  // few characters off. Where it is (characters whose advances say little
+  // of what the text measures: invisible, joined or stacked ones), the
+  // steps double and the last one is halved down to one character, so a
+  // line costs measures of about its own length, never one per character
+  // of the rest of its run.
   FitSearch f;
   f.guess = fitGuess(s, from, count, maxWidth);
   int lo = f.guess, wLo = width(lo), wNext = INT_MAX;  // wNext: the width of lo + 1 characters
+  int hi = -1, wHi = INT_MAX;                          // a count found too wide, above lo
+  int step = 1, steps = 0;
   if (wLo > maxWidth) {
     while (lo > 0 && wLo > maxWidth) {
-      wNext = wLo;
-      wLo = width(--lo);
+      if (++steps > kFitSteps) step *= 2;
+      hi = lo;
+      wHi = wLo;
+      lo = std::max(0, lo - step);
+      wLo = width(lo);
     }
   } else {
     while (lo < count) {
-      const int w = width(lo + 1);
+      if (++steps > kFitSteps) step *= 2;
+      const int next = std::min(count, lo + step);
+      const int w = width(next);
       if (w > maxWidth) {
-        wNext = w;
+        hi = next;
+        wHi = w;
         break;
       }
-      ++lo;
+      lo = next;
       wLo = w;
     }
   }
+  // Halve what is left between the last count that fits and the first
+  // found too wide.
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    const int w = width(mid);
+    if (w > maxWidth) {
+      hi = mid;
+      wHi = w;
+    } else {
+      lo = mid;
+      wLo = w;
+    }
+  }
+  if (hi == lo + 1) wNext = wHi;
   f.raw = lo;
   f.wLo = wLo;
   f.wNext = wNext;
@@ -528,6 +577,10 @@ int TRVDrawer::GetTextFitFollowed(const QString& s, int from, int count, int max
   const FitSearch f = searchFit(s, from, count, maxWidth, width);
   const int g = f.guess, f0 = f.raw;
   const int answer = keepClusters(s, from, count, f0);
+  // A search that went far from its guess took steps of more than one
+  // character and measured too little to follow: the answer holds at this
+  // width only.
+  if (std::abs(f0 - g) >= kFitSteps) return answer;
   const auto sameRaw = [&](int raw) { return same(keepClusters(s, from, count, raw), answer); };
   // The least width at which the guess takes j characters or more: the
   // guess passes a character while the sum of the advances up to it is at
