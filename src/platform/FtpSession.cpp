@@ -49,6 +49,19 @@ QString MaskFtpLogLine(const QString& line) {
   return line;
 }
 
+namespace {
+FtpCertificate certificateOf(X509* x);
+}  // namespace
+
+FtpCertificate FtpCertificateFromDer(const QByteArray& der) {
+  const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+  X509* x = d2i_X509(nullptr, &p, long(der.size()));
+  if (!x) return {};
+  FtpCertificate c = certificateOf(x);
+  X509_free(x);
+  return c;
+}
+
 bool FtpCertificateTrustSupported() {
   // The callback hands over the backend's own context: only OpenSSL's is
   // what this program reads. A build with several backends names the ones
@@ -582,9 +595,11 @@ QString CurlFtpSession::describe(CURLcode rc, int code, const QString& answer) c
         return QStringLiteral("The server has no room left: its disk is full%1.").arg(said);
       case 552:
         if (doing_ == Doing::Upload)
-          return QStringLiteral("The server has no room for %1: the account's space (its quota) is used up%2.")
+          return QStringLiteral("The server has no room for %1: the account's space (its quota) is used up, or its "
+                                "disk is full%2.")
               .arg(doingName_, said);
-        return QStringLiteral("The server has no room left: the account's space (its quota) is used up%1.")
+        return QStringLiteral("The server has no room left: the account's space (its quota) is used up, or its "
+                              "disk is full%1.")
             .arg(said);
       default:
         break;

@@ -133,6 +133,10 @@ std::unique_ptr<FtpSession> createFtpSession();
 // not "." or "..", no "/", "\\" or control characters.
 bool IsPlainRemoteName(const QString& name);
 
+// A certificate's DER bytes as the user is shown them (problem empty); null
+// when they are not one certificate.
+FtpCertificate FtpCertificateFromDer(const QByteArray& der);
+
 // True when this libcurl lets the program see and judge the server's
 // certificate itself (its TLS is OpenSSL): only then can a certificate be
 // trusted by its fingerprint.

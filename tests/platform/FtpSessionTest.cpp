@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 
 #include <QElapsedTimer>
@@ -397,7 +398,8 @@ TEST(FtpSessionWords, FailuresAreToldInWords) {
        "connection.).",
        0},
       {"disk full", Act::Put, "STOR big.bin", "552 Disk full.", 0,
-       "The server has no room for big.bin: its disk is full or the account's space is used up (552 Disk full.).",
+       "The server has no room for big.bin: the account's space (its quota) is used up, or its disk is full (552 "
+       "Disk full.).",
        552},
       {"no permission", Act::Put, "STOR big.bin", "550 Not enough privileges.", 0,
        "The server refused to store big.bin (550 Not enough privileges.): the account may not write there, or the "
@@ -774,6 +776,49 @@ TEST(FtpSessionTlsChecks, UntrustedCertificateIsRefused) {
   EXPECT_FALSE(session->open(settingsFor(server)));  // self-signed, not trusted
   EXPECT_FALSE(session->isOpen());
   EXPECT_FALSE(log.text().contains(QStringLiteral("> PASS")));
+}
+
+// A certificate as the dialog shows it, read from the bytes a server sends:
+// its names, dates and fingerprint as openssl tells them; bytes that are not
+// one certificate (cut short, or nothing like one) give nothing.
+TEST(FtpCertificateBytes, ReadAsOpensslReadsThem) {
+  const QString dir = test::makeTempDir(QStringLiteral("cert"));
+  const QString der = dir + QStringLiteral("cert.der");
+  QProcess make;
+  make.start(QStringLiteral("openssl"),
+             {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "30",
+              "-utf8", "-subj", QStringLiteral("/CN=nas.local/O=Caf\u00E9 <NAS> \\, Ltd/C=DE"), "-keyout",
+              dir + "key.pem", "-outform", "DER", "-out", der});
+  ASSERT_TRUE(make.waitForFinished(20000) && make.exitCode() == 0) << make.readAllStandardError().constData();
+  QProcess print;
+  print.start(QStringLiteral("openssl"), {"x509", "-inform", "DER", "-in", der, "-noout", "-fingerprint", "-sha256",
+                                          "-subject", "-nameopt", "RFC2253,-esc_msb"});
+  ASSERT_TRUE(print.waitForFinished(20000));
+  const QStringList lines = QString::fromUtf8(print.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  const QString printed = lines.at(0).trimmed();
+  const QString subject = lines.at(1).trimmed().mid(QStringLiteral("subject=").size());
+  QFile f(der);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+
+  const FtpCertificate c = FtpCertificateFromDer(bytes);
+  EXPECT_EQ(c.sha256, printed.mid(printed.indexOf(QLatin1Char('=')) + 1).toUpper());
+  EXPECT_EQ(c.subject, subject);
+  EXPECT_TRUE(c.subject.contains(QStringLiteral("Caf\u00E9"))) << c.subject.toStdString();
+  EXPECT_TRUE(c.subject.endsWith(QStringLiteral("CN=nas.local"))) << c.subject.toStdString();
+  EXPECT_EQ(c.issuer, c.subject);
+  EXPECT_EQ(c.notBefore.daysTo(c.notAfter), 30);
+  EXPECT_EQ(c.notBefore.timeSpec(), Qt::UTC);
+  EXPECT_LE(qAbs(c.notBefore.secsTo(QDateTime::currentDateTimeUtc())), 3600);
+  EXPECT_TRUE(c.problem.isEmpty());
+
+  for (const QByteArray& wrong : {QByteArray(), bytes.left(bytes.size() / 2), QByteArray("not a certificate"),
+                                  QByteArray(1, '\x30') + QByteArray(3, '\xFF')}) {
+    const FtpCertificate none = FtpCertificateFromDer(wrong);
+    EXPECT_TRUE(none.isNull());
+    EXPECT_TRUE(none.subject.isEmpty());
+  }
 }
 
 }  // namespace

@@ -884,7 +884,8 @@ TEST_F(FtpUpload, NoRoomOnTheServerIsCalledWhatItIs) {
       {"452 Insufficient storage space.",
        "The server has no room for index.html: its disk is full (452 Insufficient storage space.)."},
       {"552 Quota exceeded.",
-       "The server has no room for index.html: the account's space (its quota) is used up (552 Quota exceeded.)."},
+       "The server has no room for index.html: the account's space (its quota) is used up, or its disk is full (552 "
+       "Quota exceeded.)."},
       {"550 Permission denied.",
        "The server refused to store index.html (550 Permission denied.): the account may not write there, or the "
        "server does not allow the name."},
