@@ -103,8 +103,11 @@ FtpTransferType FtpTransferTypeOf(const QString& localName, int fd) {
 TFtpUpload::TFtpUpload(TSitePublishInfo* job, const TFTPProfile& profile, FtpSession* session)
     : job_(job), profile_(profile), session_(session) {
   session_->setLogHandler([this](const QString& line) {
-    // Whatever mentions the password command shows no more than that.
-    log(line.contains(QLatin1String("PASS")) ? QStringLiteral("> PASS *******") : line);
+    // The password command shows no more than its name, however the session
+    // wrote it; a server's reply that names the command stays as it came.
+    const QString masked = MaskFtpLogLine(line);
+    log(masked.startsWith(QLatin1String("> PASS"), Qt::CaseInsensitive) ? QStringLiteral("> PASS *******")
+                                                                          : masked);
   });
   session_->setProgressHandler([this](qint64 sent, qint64 size) {
     if (OnFileProgress) OnFileProgress(sent, size);

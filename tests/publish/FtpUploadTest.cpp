@@ -28,6 +28,7 @@ class FakeSession : public FtpSession {
   bool refusedPutBegan = false;            // the server had taken up the refused or cut STOR
   std::function<void(const QString&)> onPut;  // runs inside a put
   std::function<void(const QString&)> afterCall;  // runs after a call that succeeded
+  QStringList logOnOpen;                   // lines the session logs after the login
   bool aborted = false, open_ = false;
   QString dir;
 
@@ -39,6 +40,8 @@ class FakeSession : public FtpSession {
     calls << QStringLiteral("open %1:%2 %3 %4").arg(s.host).arg(s.port).arg(s.userName,
                                                                             s.passive ? "passive" : "active");
     if (log) log(QStringLiteral("> PASS ") + s.password);
+    for (const QString& line : logOnOpen)
+      if (log) log(line);
     return open_ = answer(calls.last());
   }
   bool isOpen() const override { return open_; }
@@ -214,6 +217,21 @@ TEST_F(FtpUpload, PhasesInOrderWithSubfoldersAndTypes) {
   EXPECT_EQ(r.log.first(), QStringLiteral("Preparing to Connect ..."));
   EXPECT_EQ(r.log.last(), QStringLiteral("Publishing Completed ! "));
   EXPECT_TRUE(r.log.contains(QStringLiteral("> PASS *******")));
+  EXPECT_FALSE(r.log.join('\n').contains(QStringLiteral("pw-Secret")));
+}
+
+// The password command shows as "> PASS *******" however it was written; a
+// reply that names the command is logged as the server sent it.
+TEST_F(FtpUpload, OnlyThePasswordCommandIsMasked) {
+  session_.logOnOpen = {"< 530 Please login with USER and PASS.", "> pass hunter2", "> PASS", "< 230 Login ok."};
+  addRoot(QStringLiteral("index.html"));
+  TFtpUpload upload(&job_, profile_, &session_);
+  const Run r = run(upload);
+  EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Completed);
+  EXPECT_TRUE(r.log.contains(QStringLiteral("< 530 Please login with USER and PASS."))) << r.log.join('\n').toStdString();
+  EXPECT_TRUE(r.log.contains(QStringLiteral("< 230 Login ok.")));
+  EXPECT_EQ(r.log.count(QStringLiteral("> PASS *******")), 3);
+  EXPECT_FALSE(r.log.join('\n').contains(QStringLiteral("hunter2")));
   EXPECT_FALSE(r.log.join('\n').contains(QStringLiteral("pw-Secret")));
 }
 
