@@ -1,0 +1,482 @@
+// Publishing many small files to a local vsftpd: the program's own upload
+// (TFtpUpload over the libcurl session, as the state window runs it) timed
+// beside `lftp -e 'mirror -R'` of the same files to the same server, run right
+// after it in the same iteration; and the state window's lag behind the
+// transfer.
+//
+//   bench_ftp_publish [--files N] [benchmark options]     (root: vsftpd needs it)
+//
+// The files (N, 500 by default): two thirds pages of about 2 KB with CR LF
+// line ends, the rest binary pictures of 1 to 4 KB in images/, as a site's
+// publication holds them.
+// Cases:
+//   plain         vsftpd without TLS;
+//   tls           vsftpd requiring TLS on the login and on every data
+//                 connection, with a self-signed certificate: the program
+//                 trusts it by its fingerprint, lftp with its checks off;
+//   state_window  the publication through the state window (offscreen): the
+//                 time from the server's last reply to the window showing the
+//                 end of the publication.
+// Each transfer case runs seven iterations, the two taking turns to go
+// first, and judges their medians.
+// Counters: program_ms, lftp_ms (medians), program_to_lftp (median of the
+// per-iteration quotients), files; state_window: lag_ms (the largest of its
+// iterations), lines (of the window's log).
+// Goals, checked: the program no slower than lftp (program_to_lftp <= 1), the
+// window within 300 ms of the last reply. After every run each file is
+// compared byte for byte with what the server holds (lftp's too); a run that
+// finds a file missing or different stops with an error, and the bench fails.
+
+#include "BenchCheck.h"
+
+#include "forms/publishing/wPublishState.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "platform/FtpSession.h"
+#include "publish/cwFtpUpload.h"
+#include "publish/cwPublishInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace tavolin::bench {
+namespace {
+
+int fileCount = 500;
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The files to publish, below one folder as lftp mirrors it: pages at the
+// top, pictures in images/.
+struct Files {
+  QString folder;
+  QStringList pages, pictures;  // names
+  bool make(const QString& where) {
+    folder = where;
+    QRandomGenerator random(97);
+    const int pageCount = fileCount * 2 / 3;
+    for (int i = 0; i < fileCount; ++i) {
+      QByteArray bytes;
+      if (i < pageCount) {
+        bytes = "<html><head><title>page " + QByteArray::number(i) + "</title></head><body>\r\n";
+        while (bytes.size() < 2000) bytes += "<p>Some words of page " + QByteArray::number(i) + ".</p>\r\n";
+        bytes += "</body></html>\r\n";
+        pages << QStringLiteral("p%1.html").arg(i, 3, 10, QLatin1Char('0'));
+        if (!writeFile(folder + pages.last(), bytes)) return false;
+      } else {
+        bytes = "GIF89a";
+        const int size = 1000 + int(random.bounded(3000));
+        while (bytes.size() < size) bytes += char(random.bounded(256));
+        pictures << QStringLiteral("i%1.gif").arg(i, 3, 10, QLatin1Char('0'));
+        if (!writeFile(folder + QStringLiteral("images/") + pictures.last(), bytes)) return false;
+      }
+    }
+    return true;
+  }
+  void fill(TSitePublishInfo* job) const {
+    job->Clear();
+    job->PictureSubFolder = QStringLiteral("images");
+    for (const QString& p : pages) job->AddRootFile(folder + p, p);
+    for (const QString& p : pictures) job->Add(TPublishList::Pictures, folder + QStringLiteral("images/") + p, p);
+  }
+  // Every file under remote, byte for byte.
+  bool arrived(const QString& remote) const {
+    for (const QString& p : pages)
+      if (readFile(remote + p) != readFile(folder + p)) return false;
+    for (const QString& p : pictures)
+      if (readFile(remote + QStringLiteral("images/") + p) != readFile(folder + QStringLiteral("images/") + p))
+        return false;
+    return true;
+  }
+};
+
+int freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+bool greets(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  timeval wait{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(quint16(port));
+  QByteArray got;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    char buffer[128];
+    while (!got.contains('\n')) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, qsizetype(n));
+    }
+  }
+  ::close(fd);
+  return got.startsWith("220");
+}
+
+// vsftpd on 127.0.0.1 for anonymous uploads into pub/; with TLS required on
+// the login and on every data connection. Ends with the object (or after
+// ten minutes at the latest).
+class Vsftpd {
+ public:
+  explicit Vsftpd(bool tls) {
+    if (!QFileInfo(QStringLiteral("/usr/sbin/vsftpd")).isExecutable()) {
+      problem_ = "vsftpd is not installed";
+      return;
+    }
+    if (::geteuid() != 0) {
+      problem_ = "vsftpd needs root";
+      return;
+    }
+    work_ = dir_.path() + QStringLiteral("/");
+    const QString anonRoot = work_ + QStringLiteral("root/");
+    pub_ = anonRoot + QStringLiteral("pub/");
+    QDir().mkpath(pub_);
+    QFile::setPermissions(pub_, QFileDevice::Permissions(0x7777));
+    QDir().mkpath(work_ + QStringLiteral("empty"));
+    if (tls) {
+      QProcess ssl;
+      ssl.start(QStringLiteral("openssl"),
+                {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
+                 "1", "-subj", "/CN=127.0.0.1", "-keyout", work_ + "key.pem", "-out", work_ + "cert.pem"});
+      if (!ssl.waitForFinished(20000) || ssl.exitCode() != 0) {
+        problem_ = "openssl could not make a certificate";
+        return;
+      }
+      QProcess print;
+      print.start(QStringLiteral("openssl"),
+                  {"x509", "-in", work_ + "cert.pem", "-noout", "-fingerprint", "-sha256"});
+      print.waitForFinished(20000);
+      const QString out = QString::fromUtf8(print.readAllStandardOutput()).trimmed();
+      fingerprint_ = out.mid(out.indexOf(QLatin1Char('=')) + 1).toUpper();
+    }
+    for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
+      const int port = freeLoopbackPort();
+      QFile f(work_ + QStringLiteral("vsftpd.conf"));
+      if (!f.open(QIODevice::WriteOnly)) break;
+      QTextStream out(&f);
+      out << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
+          << "\nbackground=NO\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+             "anonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\nanon_upload_enable=YES\n"
+             "anon_mkdir_write_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\nanon_root="
+          << anonRoot << "\nsecure_chroot_dir=" << work_ << "empty\nidle_session_timeout=60\n"
+          << "data_connection_timeout=30\nmax_per_ip=0\nmax_clients=0\n";
+      if (tls)
+        out << "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
+               "require_ssl_reuse=NO\nrsa_cert_file="
+            << work_ << "cert.pem\nrsa_private_key_file=" << work_ << "key.pem\n";
+      f.close();
+      process_ = std::make_unique<QProcess>();
+      process_->setProcessChannelMode(QProcess::MergedChannels);
+      process_->setStandardOutputFile(work_ + QStringLiteral("server.err"));
+      process_->start(QStringLiteral("timeout"), {QStringLiteral("600"), QStringLiteral("/usr/sbin/vsftpd"),
+                                                 work_ + QStringLiteral("vsftpd.conf")});
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < 5000 && process_->state() != QProcess::NotRunning) {
+        if (greets(port)) {
+          port_ = port;
+          break;
+        }
+        process_->waitForFinished(50);
+      }
+      if (port_ == 0) stop();
+    }
+    if (port_ == 0 && problem_.empty()) problem_ = "vsftpd did not start";
+  }
+  ~Vsftpd() { stop(); }
+  void stop() {
+    if (!process_) return;
+    process_->terminate();
+    if (!process_->waitForFinished(3000)) {
+      process_->kill();
+      process_->waitForFinished(3000);
+    }
+    process_.reset();
+  }
+  const char* problem() const { return problem_.empty() ? nullptr : problem_.c_str(); }
+  int port() const { return port_; }
+  QString pub() const { return pub_; }  // the server's folder of "pub", ends with "/"
+  QString fingerprint() const { return fingerprint_; }
+  // A fresh folder below pub/ that the server may write into.
+  QString freshFolder(const QString& name) const {
+    QDir().mkpath(pub_ + name);
+    QFile::setPermissions(pub_ + name, QFileDevice::Permissions(0x7777));
+    return name;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString work_, pub_, fingerprint_;
+  std::string problem_;
+  int port_ = 0;
+  std::unique_ptr<QProcess> process_;
+};
+
+TFTPProfile profileFor(const Vsftpd& server, const QString& folder) {
+  TFTPProfile profile;
+  profile.Name = QStringLiteral("bench");
+  profile.Host = QStringLiteral("127.0.0.1");
+  profile.Port = server.port();
+  profile.UserName = QStringLiteral("anonymous");
+  profile.Password = QStringLiteral("bench@example.invalid");
+  profile.Passive = true;
+  profile.RemoteFolder = QStringLiteral("pub/") + folder;
+  profile.TrustedCertificate = server.fingerprint();
+  return profile;
+}
+
+// lftp mirrors the files' folder into pub/folder; false when it failed.
+bool lftpMirror(const Vsftpd& server, const Files& files, const QString& folder, bool tls) {
+  QString script = tls ? QStringLiteral("set ftp:ssl-force yes; set ftp:ssl-protect-data yes; "
+                                        "set ssl:verify-certificate no; ")
+                       : QStringLiteral("set ftp:ssl-allow no; ");
+  script += QStringLiteral("set net:max-retries 1; set net:timeout 20; mirror -R %1 pub/%2; quit")
+                .arg(files.folder, folder);
+  QProcess lftp;
+  lftp.setProcessChannelMode(QProcess::MergedChannels);
+  lftp.start(QStringLiteral("lftp"), {QStringLiteral("-u"), QStringLiteral("anonymous,bench@example.invalid"),
+                                      QStringLiteral("-p"), QString::number(server.port()), QStringLiteral("-e"),
+                                      script, QStringLiteral("127.0.0.1")});
+  if (!lftp.waitForFinished(300000)) {
+    lftp.kill();
+    lftp.waitForFinished();
+    return false;
+  }
+  return lftp.exitStatus() == QProcess::NormalExit && lftp.exitCode() == 0;
+}
+
+Files& theFiles() {
+  static QTemporaryDir dir;
+  static Files files;
+  static bool made = false;
+  if (!made) made = files.make(dir.path() + QStringLiteral("/site/"));
+  return files;
+}
+
+void transfer(benchmark::State& state, bool tls) {
+  Vsftpd server(tls);
+  if (!Check(state, server.problem() == nullptr, server.problem() ? server.problem() : "")) return;
+  if (!Check(state, !QStandardPaths::findExecutable(QStringLiteral("lftp")).isEmpty(), "lftp is not installed"))
+    return;
+  const Files& files = theFiles();
+  if (!Check(state, files.pages.size() + files.pictures.size() == fileCount, "the files could not be made")) return;
+  std::vector<double> program, lftp, quotient;
+  int run = 0;
+  for (auto _ : state) {
+    ++run;
+    const QString ours = server.freshFolder(QStringLiteral("program%1").arg(run));
+    const QString theirs = QStringLiteral("lftp%1").arg(run);
+    TSitePublishInfo job;
+    files.fill(&job);
+    auto session = createFtpSession();
+    TFtpUpload upload(&job, profileFor(server, ours), session.get());
+    QStringList tail, head;
+    upload.OnLog = [&tail, &head](const QString& line) {
+      if (head.size() < 80) head << line;
+      tail << line;
+      if (tail.size() > 40) tail.removeFirst();
+    };
+    // Turn about: a busy machine's slower moments fall on both alike.
+    std::chrono::steady_clock::time_point a, b, c, d;
+    TFtpUpload::Outcome outcome;
+    bool lftpOk;
+    if (run % 2) {
+      a = std::chrono::steady_clock::now();
+      outcome = upload.Run();
+      b = c = std::chrono::steady_clock::now();
+      lftpOk = lftpMirror(server, files, theirs, tls);
+      d = std::chrono::steady_clock::now();
+    } else {
+      c = std::chrono::steady_clock::now();
+      lftpOk = lftpMirror(server, files, theirs, tls);
+      d = a = std::chrono::steady_clock::now();
+      outcome = upload.Run();
+      b = std::chrono::steady_clock::now();
+    }
+    if (outcome != TFtpUpload::Outcome::Completed) std::fprintf(stderr, "%s\n", qPrintable(tail.join('\n')));
+    // BENCH_FTP_SHOW=1: the first files' conversation, to see its commands.
+    if (run == 1 && qEnvironmentVariableIsSet("BENCH_FTP_SHOW")) std::fprintf(stderr, "%s\n", qPrintable(head.join('\n')));
+    if (!Check(state, outcome == TFtpUpload::Outcome::Completed, "the program's publication failed")) return;
+    if (!Check(state, files.arrived(server.pub() + ours + QStringLiteral("/")),
+               "a file of the program's publication is missing or different"))
+      return;
+    if (!Check(state, lftpOk && files.arrived(server.pub() + theirs + QStringLiteral("/")),
+               "lftp's mirror failed or left a file missing or different"))
+      return;
+    const double p = std::chrono::duration<double, std::milli>(b - a).count();
+    const double l = std::chrono::duration<double, std::milli>(d - c).count();
+    std::fprintf(stderr, "%s run %d: program %.0f ms, lftp %.0f ms\n", tls ? "tls" : "plain", run, p, l);
+    program.push_back(p);
+    lftp.push_back(l);
+    quotient.push_back(p / l);
+    state.SetIterationTime(p / 1000);
+  }
+  state.counters["program_ms"] = median(program);
+  state.counters["lftp_ms"] = median(lftp);
+  state.counters["program_to_lftp"] = median(quotient);
+  state.counters["files"] = fileCount;
+  Check(state, median(quotient) <= 1.0, "the program's publication is slower than lftp's mirror");
+}
+
+void BM_Plain(benchmark::State& state) { transfer(state, false); }
+void BM_Tls(benchmark::State& state) { transfer(state, true); }
+
+// Passes everything to a real session; notes when its last line came.
+class TimedSession final : public FtpSession {
+ public:
+  explicit TimedSession(std::unique_ptr<FtpSession> inner) : inner_(std::move(inner)) {}
+  std::atomic<qint64> lastLineAt{0};  // ns since the clock's start
+  QElapsedTimer* clock = nullptr;
+
+  void setLogHandler(LogHandler h) override {
+    inner_->setLogHandler([this, h](const QString& line) {
+      lastLineAt = clock->nsecsElapsed();
+      if (h) h(line);
+    });
+  }
+  void setProgressHandler(ProgressHandler h) override { inner_->setProgressHandler(std::move(h)); }
+  bool open(const FtpSettings& s) override { return inner_->open(s); }
+  bool isOpen() const override { return inner_->isOpen(); }
+  bool isEncrypted() const override { return inner_->isEncrypted(); }
+  bool changeDir(const QString& p) override { return inner_->changeDir(p); }
+  bool changeDirUp() override { return inner_->changeDirUp(); }
+  QString currentDir() const override { return inner_->currentDir(); }
+  bool makeDir(const QString& n) override { return inner_->makeDir(n); }
+  bool putFile(const QString& l, const QString& r, FtpTransferType t) override { return inner_->putFile(l, r, t); }
+  bool putOpenFile(int fd, const QString& s, const QString& r, FtpTransferType t) override {
+    return inner_->putOpenFile(fd, s, r, t);
+  }
+  bool renameFile(const QString& f, const QString& t) override { return inner_->renameFile(f, t); }
+  bool deleteFile(const QString& n) override { return inner_->deleteFile(n); }
+  bool list(QStringList* n) override { return inner_->list(n); }
+  void quit() override { inner_->quit(); }
+  void abort() override { inner_->abort(); }
+  bool wasAborted() const override { return inner_->wasAborted(); }
+  QString lastError() const override { return inner_->lastError(); }
+  int lastReplyCode() const override { return inner_->lastReplyCode(); }
+  FtpCertificate untrustedCertificate() const override { return inner_->untrustedCertificate(); }
+  bool lastUploadBegan() const override { return inner_->lastUploadBegan(); }
+
+ private:
+  std::unique_ptr<FtpSession> inner_;
+};
+
+void BM_StateWindow(benchmark::State& state) {
+  Vsftpd server(true);
+  if (!Check(state, server.problem() == nullptr, server.problem() ? server.problem() : "")) return;
+  const Files& files = theFiles();
+  if (!Check(state, files.pages.size() + files.pictures.size() == fileCount, "the files could not be made")) return;
+  CurrentSite = nullptr;
+  double worst = 0;
+  int lines = 0, run = 0;
+  for (auto _ : state) {
+    ++run;
+    const QString folder = server.freshFolder(QStringLiteral("window%1").arg(run));
+    QElapsedTimer clock;
+    clock.start();
+    TimedSession* timed = nullptr;
+    TfrmPublishState w;
+    w.TimeoutSeconds = 20;
+    w.SetSite(nullptr);
+    files.fill(w.Job());
+    w.SetProfile(profileFor(server, folder));
+    w.SessionFactory = [&] {
+      auto s = std::make_unique<TimedSession>(createFtpSession());
+      s->clock = &clock;
+      timed = s.get();
+      return std::unique_ptr<FtpSession>(std::move(s));
+    };
+    qint64 endedAt = 0;
+    QObject::connect(&w, &TfrmPublishState::Ended, [&] { endedAt = clock.nsecsElapsed(); });
+    w.show();
+    w.StartPublish();
+    while (endedAt == 0 && clock.elapsed() < 300000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!Check(state, endedAt != 0 && timed, "the publication did not end")) return;
+    const QString log = w.MsgMemo->toPlainText();
+    if (!Check(state, w.Succeeded() && log.endsWith(QStringLiteral("Publishing Completed ! ")),
+               "the window's publication failed or its log lacks the end"))
+      return;
+    if (!Check(state, files.arrived(server.pub() + folder + QStringLiteral("/")),
+               "a file of the window's publication is missing or different"))
+      return;
+    const double lag = double(endedAt - timed->lastLineAt) / 1e6;
+    worst = std::max(worst, lag);
+    lines = w.MsgMemo->blockCount();
+    state.SetIterationTime(double(endedAt) / 1e9);
+  }
+  state.counters["lag_ms"] = worst;
+  state.counters["lines"] = lines;
+  state.counters["files"] = fileCount;
+  Check(state, worst <= 300, "the state window showed the end more than 300 ms after the last reply");
+}
+
+BENCHMARK(BM_Plain)->Name("plain")->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tls)->Name("tls")->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateWindow)->Name("state_window")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavolin::bench
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--files" && i + 1 < argc) {
+      tavolin::bench::fileCount = std::max(3, std::atoi(argv[i + 1]));
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      --i;
+    }
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  tavolin::AppFolder = QStringLiteral(TAVOLIN_DATA_DIR) + QStringLiteral("/");
+  return tavolin::bench::RunBenchmarks(argc, argv);
+}
