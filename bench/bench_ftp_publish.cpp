@@ -13,7 +13,8 @@
 //   plain         vsftpd without TLS;
 //   tls           vsftpd requiring TLS on the login and on every data
 //                 connection, with a self-signed certificate: the program
-//                 trusts it by its fingerprint, lftp with its checks off;
+//                 trusts it by its fingerprint (BENCH_FTP_CAFILE=1: checks
+//                 it as an authority's instead), lftp with its checks off;
 //   state_window  the publication through the state window (offscreen): the
 //                 time from the server's last reply to the window showing the
 //                 end of the publication.
@@ -186,7 +187,8 @@ class Vsftpd {
       QProcess ssl;
       ssl.start(QStringLiteral("openssl"),
                 {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
-                 "1", "-subj", "/CN=127.0.0.1", "-keyout", work_ + "key.pem", "-out", work_ + "cert.pem"});
+                 "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", work_ + "key.pem",
+                 "-out", work_ + "cert.pem"});
       if (!ssl.waitForFinished(20000) || ssl.exitCode() != 0) {
         problem_ = "openssl could not make a certificate";
         return;
@@ -246,6 +248,7 @@ class Vsftpd {
   int port() const { return port_; }
   QString pub() const { return pub_; }  // the server's folder of "pub", ends with "/"
   QString fingerprint() const { return fingerprint_; }
+  QString certFile() const { return work_ + QStringLiteral("cert.pem"); }
   // A fresh folder below pub/ that the server may write into.
   QString freshFolder(const QString& name) const {
     QDir().mkpath(pub_ + name);
@@ -270,7 +273,7 @@ TFTPProfile profileFor(const Vsftpd& server, const QString& folder) {
   profile.Password = QStringLiteral("bench@example.invalid");
   profile.Passive = true;
   profile.RemoteFolder = QStringLiteral("pub/") + folder;
-  profile.TrustedCertificate = server.fingerprint();
+  if (!qEnvironmentVariableIsSet("BENCH_FTP_CAFILE")) profile.TrustedCertificate = server.fingerprint();
   return profile;
 }
 
@@ -319,6 +322,7 @@ void transfer(benchmark::State& state, bool tls) {
     files.fill(&job);
     auto session = createFtpSession();
     TFtpUpload upload(&job, profileFor(server, ours), session.get());
+    if (qEnvironmentVariableIsSet("BENCH_FTP_CAFILE")) upload.CaFile = server.certFile();
     QStringList tail, head;
     upload.OnLog = [&tail, &head](const QString& line) {
       if (head.size() < 80) head << line;

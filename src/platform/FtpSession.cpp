@@ -789,7 +789,12 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
     curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, this);
   else
     pinned_ = false;  // then nothing but the usual checks
-  if (!settings.caFile.isEmpty()) {
+  if (pinned_) {
+    // Only the trusted certificate is accepted: no authority's list is read
+    // (libcurl would read it again for every data connection).
+    curl_easy_setopt(c, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  } else if (!settings.caFile.isEmpty()) {
     const QByteArray ca = QFile::encodeName(settings.caFile);
     curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
   }
@@ -817,6 +822,13 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
                                         "certificate trusted for this profile: nothing is sent as plain text.");
     closeHandle(false);
     return false;
+  }
+  if (!pinned_) {
+    // The login's certificate checked out by the usual checks: the data
+    // connections get those same checks from libcurl alone, which keeps the
+    // authorities' list read once (it reads it for every connection while
+    // the program looks at the handshakes itself).
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, static_cast<curl_ssl_ctx_callback>(nullptr));
   }
   if (encrypted_) {
     note(QStringLiteral("The connection is encrypted (TLS)."));
