@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "editor/output/EditorSiteOutput.h"
+#include "model/PagePublication.h"
 #include "model/WorkingFolders.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
@@ -252,6 +253,9 @@ int ExportSiteCommand(const QString& siteFile, const QString& folder, const QByt
     return 1;
   }
   site.SetFileName(file.absoluteFilePath());
+  // Page names the file spoilt were made plain as it opened: said here, once,
+  // escaped, and never written.
+  for (const QString& note : TakeOpeningNotes(&site)) say(note);
   const QString out = QDir(folder).absolutePath();
   // Made anew under the spoilt name, it would be another folder.
   if (const QString unreadable = UnwritableFolderNameMessage(out, folderSpelt); !unreadable.isEmpty()) {

@@ -1,8 +1,11 @@
 #pragma once
-// The file name a page was last published under ("pubfile" on `page`), so
-// that a page renamed since (in the page tree, the publishing dialog, or by
-// its extension) goes out again under its new name, and the file it leaves
-// under the old one can be named.
+// The marks a publication leaves on pages and the site, as older versions
+// of the program read them: the file name a page was last published under
+// ("pubfile" on `page`), the link styles its HTML carried ("pubcss"), the
+// pages removed since ("removedpages"). They describe no place: what each
+// folder or server received, and so what "changed files only" sends and
+// which old files are named, is kept by the publication record of the
+// publishing layer.
 
 #include <QList>
 #include <QString>
@@ -11,6 +14,25 @@ namespace tavolin {
 
 class TXMLWebPage;
 class TXMLWebSite;
+
+// A name the program writes a published file under, judged as its writers
+// judge a page's name: one plain path component, no control character, no
+// leading "." (a hidden file, such as a server's own ".htaccess"), at most
+// 255 bytes of UTF-8. Names read from a site file are judged by it before
+// any message, log, file or command uses them.
+bool IsPublishedFileName(const QString& name);
+// The same for a path below a place ("images/a.gif"): each part judged.
+bool IsPublishedFilePath(const QString& path);
+// What opening a site file made plain (a page name or extension that was no
+// plain file name), in words with the names escaped: kept by the opening,
+// handed over once (to the first publication or export) and then gone.
+void SetOpeningNotes(const TXMLWebSite* site, const QStringList& notes);
+QStringList TakeOpeningNotes(const TXMLWebSite* site);
+
+// A name for a message, whatever it holds: quoted, its control characters
+// and quotes written as escapes ("\r", "\x01"), a long one cut short with
+// its length said. Never more than one line.
+QString ShownFileName(const QString& name);
 
 // Empty for a page never published since the program began to remember it.
 QString PublishedFileName(const TXMLWebPage* page);

@@ -29,7 +29,14 @@ namespace tavolin {
 
 // ---- small shared helpers ----------------------------------------------------
 
-bool IsPlainName(const QString& name) { return IsPlainPathComponent(name); }
+bool IsPlainName(const QString& name) {
+  if (!IsPlainPathComponent(name)) return false;
+  // A line break or another control character in a file name breaks every
+  // message, log and command that names the file.
+  for (const QChar c : name)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+  return true;
+}
 
 bool IsSafePublishedName(const QString& name) {
   if (name.contains(QChar(0)) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))

@@ -26,8 +26,9 @@ ComponentHtmlWriter& htmlWriter() {
 }
 
 bool isValidExt(const QString& ext) {
-  return !ext.contains(QLatin1Char('/')) && !ext.contains(QLatin1Char('\\')) &&
-         !ext.contains(QChar(0));
+  for (const QChar c : ext)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+  return true;
 }
 
 }  // namespace

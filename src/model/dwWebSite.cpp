@@ -77,7 +77,7 @@ bool mayHoldReference(QByteArrayView v) {
 bool plainlyFine(QByteArrayView v) {
   if (v == ".." || v == ".") return false;
   for (char c : v)
-    if (c == '/' || c == '\\' || c == '&') return false;
+    if (c == '/' || c == '\\' || c == '&' || (c >= 0 && c < 0x20) || c == 0x7f) return false;
   return true;
 }
 
@@ -162,6 +162,7 @@ bool TXMLWebSite::ReadWithoutGlobal(const XmlElement& e) const {
 TXMLWebSite::TXMLWebSite() : css_(std::make_unique<TXMLWebCssStyle>()) {}
 
 TXMLWebSite::~TXMLWebSite() {
+  SetOpeningNotes(this, {});
   // Pages first: their placeholders point at the masters.
   pages_.clear();
   globals_.clear();
@@ -193,6 +194,7 @@ void TXMLWebSite::attachDocument(const XmlDocument& doc) {
 }
 
 void TXMLWebSite::NewSite() {
+  SetOpeningNotes(this, {});
   XmlDocument doc;
   doc.loadXml(QByteArrayLiteral("<site></site>"));
   attachDocument(doc);
@@ -277,20 +279,38 @@ int TXMLWebSite::LoadFromFile(const QString& path) {
 void TXMLWebSite::sanitizeNames() {
   QSet<QString> seen;
   std::vector<TXMLWebPage*> bad;
+  QStringList notes;
+  std::vector<bool> spoilt;  // told: the name itself was no plain file name
   for (const auto& p : pages_) {
+    const QString ext = p->GetPageAttr(QStringLiteral("ext"));
+    if (!ext.isEmpty()) {
+      p->SetExt(ext);
+      if (p->GetExt() != ext || !IsPublishedFileName(QStringLiteral("page") + ext))
+        notes << QStringLiteral("The site file gives the page %1 the extension %2, which makes no plain file "
+                                     "name: it is published as %3.")
+                          .arg(ShownFileName(p->GetName()), ShownFileName(ext), ShownFileName(p->GetFileName()));
+    }
     const QString name = p->GetName();
     const QString lower = name.toLower();
-    if (!IsPlainName(name) || seen.contains(lower))
+    // Judged as a published file's name, as the page tree's rename judges it.
+    const bool plain = IsPublishedFileName(name) && IsPublishedFileName(p->GetFileName());
+    if (!plain || seen.contains(lower)) {
       bad.push_back(p.get());
-    else
+      spoilt.push_back(!plain);
+    } else {
       seen.insert(lower);
-    const QString ext = p->GetPageAttr(QStringLiteral("ext"));
-    if (!ext.isEmpty()) p->SetExt(ext);
+    }
   }
-  for (TXMLWebPage* p : bad) {
+  for (size_t i = 0; i < bad.size(); ++i) {
+    TXMLWebPage* p = bad[i];
+    const QString before = p->GetName();
     p->SetPageAttr(QStringLiteral("name"), QString());  // so that its own name never blocks
     p->SetName(NewPageName());
+    if (spoilt[i])
+      notes << QStringLiteral("The site file names a page %1, which is no plain file name: it is published as %2.")
+                        .arg(ShownFileName(before), ShownFileName(p->GetFileName()));
   }
+  SetOpeningNotes(this, notes);
   // The names to replace, looked for among the objects whose names the
   // reading of the file found worth a check (all objects without it). An
   // object is known by its place as well as its tag: the pages read every

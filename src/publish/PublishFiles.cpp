@@ -141,6 +141,8 @@ class Collector {
   void tellNotSent(TPublishList list, const QString& stored, const QString& name, const QString& why,
                    bool flag) const {
     if (job_->NamesOnly) return;
+    // Changed files only: the place keeps what it holds under that name.
+    if (flag && job_->LeaveHeldFiles && !job_->HeldDigest(list, name).isEmpty()) flag = false;
     const bool first = job_->FirstTold(QString::number(int(list)) + QLatin1Char(':') + stored);
     const auto line = [&] {
       return (why.isEmpty() ? S("File not found: ") + stored : RefusedReferenceLine(stored, why)) + S(" (") +

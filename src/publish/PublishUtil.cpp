@@ -235,8 +235,10 @@ QString RelativeUrl(const QString& name) {
 
 bool IsPlainComponent(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  // No control character either: a file name holding a line break would
+  // break every message, log and FTP command that names it.
   for (QChar c : name)
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0) return false;
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
   return true;
 }
 

@@ -33,6 +33,7 @@
 #include "publish/PageNameUses.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishFiles.h"
+#include "publish/PublishRecord.h"
 #include "publish/PublishRenderers.h"
 #include "publish/PublishUtil.h"
 #include "publish/cwPublishInfo.h"
@@ -92,25 +93,32 @@ bool copyOver(const QString& source, const QString& dest, QString& error) {
   return copyLocal(file, source, dest, error, WriteMode::Auto);
 }
 
-// Writes the page's file; with changed files only, not when its HTML is as
-// published, unless it names a page that took another file name (always).
-bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport, bool always = false) {
-  const int mode = job->Mode;
+// Writes the page's file. With changed files only, not when the place
+// holds it as it is.
+bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
   const PageNameUses uses;
   const QString html = PageToHtml(page, job, true);
-  if (mode == pmChangedOnly && !page->NeedsHtmlPublish() && !always) return true;
   const QString fileName = page->GetFileName();
   // SafeJoin also refuses a name whose folder leads out of the output folder.
-  const QString path = IsPlainComponent(fileName) ? SafeJoin(job->OutputFolder, fileName) : QString();
+  const QString path = IsPublishedFileName(fileName) ? SafeJoin(job->OutputFolder, fileName) : QString();
   QString error;
   if (path.isEmpty()) {
-    error = S("Page file name is not valid: ") + fileName;
-  } else if (SavePageFile(page, html, path, true, &error)) {
+    job->MarkPageFailed(page);
+    job->AddError(S("Page file name is not valid: ") + ShownFileName(fileName));
+    return false;
+  }
+  const QByteArray bytes = EncodePageText(ToCrLfLines(html), PageFileCharset(page, true));
+  const QString digest = job->Place.isEmpty() ? QString() : ContentDigest(bytes);
+  if (job->LeaveHeldFiles && !digest.isEmpty() && job->HeldDigest(TPublishList::Root, fileName) == digest &&
+      (!localExport || IsRegularFile(path))) {
+    job->AddUnchanged();
+    return true;
+  }
+  if (WriteFileAtomic(path, bytes, &error)) {
     job->AddWrittenPage(page);
     if (uses.LinkStyles()) job->AddLinkStylePage(page);
     if (!localExport) job->AddRootFile(path, fileName);
-    if (FileNameChanged(page) && IsPlainComponent(PublishedFileName(page)))
-      job->AddOldPageFile(PublishedFileName(page));
+    if (!digest.isEmpty()) job->AddSentFile(TPublishList::Root, fileName, digest, page);
     return true;
   }
   job->MarkPageFailed(page);
@@ -118,39 +126,23 @@ bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport, bool 
   return false;
 }
 
-// The pages whose content names a page that took another file name since it
-// was published, or one removed since (a link, a frame): with changed files
-// only, they go out with it although they did not change themselves.
-QSet<const TXMLWebPage*> pagesNamingMoved(const QList<TXMLWebPage*>& pages, const QList<RemovedPage>& removed,
-                                          int current) {
-  QSet<QString> renamed;
-  for (const TXMLWebPage* page : pages)
-    if (FileNameChanged(page)) renamed.insert(page->GetId().toCaseFolded());
-  QSet<QString> present;
-  for (const TXMLWebPage* page : pages) present.insert(page->GetId().toCaseFolded());
-  for (const RemovedPage& r : removed)
-    if (!r.id.isEmpty() && !present.contains(r.id.toCaseFolded())) renamed.insert(r.id.toCaseFolded());
-  QSet<const TXMLWebPage*> naming;
-  if (renamed.isEmpty()) return naming;
-  for (TXMLWebPage* page : pages) {
-    if (page->NeedsHtmlPublish()) continue;  // written anyway
-    if (page->GetPageIndex() != current) page->EnsureComponents();
-    // Written without a job: nothing is collected or named for the output.
-    const PageNameUses uses;
-    PageToHtml(page, nullptr, true);
-    if (uses.Ids().intersects(renamed)) naming.insert(page);
+// The files of pages renamed or removed since the place received them:
+// nothing writes them any more, and they stay where they are. A name that
+// a file of this publication takes, also in another case, is no old file.
+void nameOldPageFiles(TXMLWebSite* site, TSitePublishInfo* job) {
+  QSet<QString> taken;
+  for (TXMLWebPage* page : site->GetPagesInOrder()) taken.insert(page->GetFileName().toCaseFolded());
+  for (const TPublishPair& p : job->RootFiles()) taken.insert(p.target.toCaseFolded());
+  const TXMLWebPage* current = site->GetPage(site->GetCurrentPage());
+  for (const ReceivedFile& f : job->Held.Files()) {
+    if (f.pageId.isEmpty() || f.name.contains(QLatin1Char('/')) || taken.contains(f.name.toCaseFolded())) continue;
+    // One page published: only its own old file is this publication's.
+    if (!job->WholeSite && (!current || current->GetId().compare(f.pageId, Qt::CaseInsensitive) != 0)) continue;
+    if (site->FindPageById(f.pageId))
+      job->AddOldPageFile(f.name);
+    else
+      job->AddRemovedPageFile(f.name);
   }
-  return naming;
-}
-
-void reserveNames(TXMLWebPage* page, TSitePublishInfo* job) {
-  const int mode = job->Mode;
-  job->Mode = pmPagesOnly;  // collects names only
-  job->NamesOnly = true;
-  CollectPublishFiles(page, job, nullptr);
-  for (int i = 0; i < page->GetComponentCount(); ++i) CollectPublishFiles(page, job, page->GetComponent(i));
-  job->Mode = mode;
-  job->NamesOnly = false;
 }
 
 // Copies the files of a local export into the output folder while the pages
@@ -178,8 +170,15 @@ class ExportCopier {
     for (TPublishList list : kLists) {
       for (const std::vector<Copy>& batch : batches_[int(list)])
         for (const Copy& c : batch) {
+          if (!job_->HasTarget(list, c.target)) continue;
+          if (c.unchanged) {
+            job_->Remove(list, c.target);
+            job_->AddUnchanged();
+            continue;
+          }
+          if (c.ok && !c.digest.isEmpty()) job_->AddSentFile(list, c.target, c.digest);
           // Missing files are reported before the copies, and some are left out.
-          if (c.ok || job_->IsFailed(list, c.target) || !job_->HasTarget(list, c.target)) continue;
+          if (c.ok || job_->IsFailed(list, c.target)) continue;
           job_->MarkFailed(list, c.target, c.error);
         }
     }
@@ -192,6 +191,11 @@ class ExportCopier {
     WriteMode mode = WriteMode::Synced;
     JudgedFile file;  // what is read
     bool ok = false;
+    // Kept in the place's record: the digest of what is copied is taken;
+    // held, what the place holds under the name, leaves an equal file out.
+    bool record = false;
+    QString held, digest;
+    bool unchanged = false;
   };
   // What the copying threads are handed over through.
   static constexpr char kCopies = 0;
@@ -234,7 +238,7 @@ class ExportCopier {
       if (problem.isEmpty()) {
         // A plain name lands in the folder checked above; anything else is
         // checked on its own.
-        c.dest = IsPlainPathComponent(p.target) ? folder + p.target : SafeJoin(job_->OutputFolder, prefix + p.target);
+        c.dest = IsPlainComponent(p.target) ? folder + p.target : SafeJoin(job_->OutputFolder, prefix + p.target);
         c.source = NormalizeLocalPath(p.local);
         c.made = MadePictureBytes(c.source);
         if (c.made.isEmpty()) {
@@ -243,7 +247,10 @@ class ExportCopier {
           c.file = judge().Judged(c.source, &why);
           if (!why.isEmpty()) c.error = RefusedReferenceLine(p.local, why);
         }
-        if (c.dest.isEmpty()) c.error = S("Not a valid file name: ") + p.target;
+        if (c.dest.isEmpty()) c.error = S("Not a valid file name: ") + ShownFileName(p.target);
+        // A file whose digest the publication took itself goes as it is.
+        c.record = !job_->Place.isEmpty() && !job_->HasSentFile(list, p.target);
+        if (c.record && job_->LeaveHeldFiles) c.held = job_->HeldDigest(list, p.target);
       }
       batch.push_back(std::move(c));
     }
@@ -252,7 +259,17 @@ class ExportCopier {
     HandOver(&kCopies);
     running_ << QtConcurrent::map(batches_[i].back(), [](Copy& c) {
       TakeOver(&kCopies);
-      if (c.error.isEmpty()) c.ok = copyLocal(c.file, c.stored, c.dest, c.error, c.mode, c.made);
+      if (c.error.isEmpty() && c.record) {
+        if (!c.made.isEmpty()) {
+          c.digest = ContentDigest(c.made);
+        } else if (c.file.IsValid()) {
+          const FileHandle in = OpenJudgedFile(c.file);
+          if (in.isOpen()) c.digest = OpenFileDigest(in.get());
+        }
+        // The place holds it as it is: what a folder lacks is written all the same.
+        c.unchanged = !c.held.isEmpty() && c.digest == c.held && IsRegularFile(c.dest);
+      }
+      if (c.error.isEmpty() && !c.unchanged) c.ok = copyLocal(c.file, c.stored, c.dest, c.error, c.mode, c.made);
       HandOver(&kCopies);
     });
   }
@@ -409,6 +426,28 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     return false;
   }
   if (!out.endsWith(QLatin1Char('/'))) job->OutputFolder = out + QLatin1Char('/');
+  job->LocalCopy = localExport;
+  // What the place holds; a name the site file spoilt is told, never used.
+  QStringList dropped;
+  job->Held = ReadPlaceFiles(site, job->Place, &dropped);
+  for (const QString& name : dropped)
+    job->AddNote(S("The site file's record of this place names a file that is no plain file name, left out: ") +
+                 name);
+  for (const QString& note : TakeOpeningNotes(site)) job->AddNote(note);
+  // Changed files only writes what a publication of all files writes, and
+  // leaves out each file the place holds as it is.
+  const bool changedOnly = job->Mode == pmChangedOnly;
+  struct ModeBack {
+    TSitePublishInfo* job;
+    ~ModeBack() {
+      if (job->LeaveHeldFiles) job->Mode = pmChangedOnly;
+      job->LeaveHeldFiles = false;
+    }
+  } modeBack{job};
+  if (changedOnly) {
+    job->Mode = pmAll;
+    job->LeaveHeldFiles = true;
+  }
   const int mode = job->Mode;
   const int current = site->GetCurrentPage();
   // Outlives the copier, whose workers take what it remembers.
@@ -417,35 +456,19 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   const PageMetafileBudgets pageBudgets;
   std::optional<ExportCopier> copier;
   if (localExport) copier.emplace(job);
-  // Pages removed since the last publication of the whole site.
-  const QList<RemovedPage> removed = job->WholeSite ? RemovedPages(site) : QList<RemovedPage>();
-  for (const RemovedPage& r : removed)
-    if (IsPlainComponent(r.fileName)) job->AddRemovedPageFile(r.fileName);
   if (job->WholeSite) {
     const QList<TXMLWebPage*> pages = site->GetPagesInOrder();
-    const QSet<const TXMLWebPage*> naming =
-        mode == pmChangedOnly ? pagesNamingMoved(pages, removed, current) : QSet<const TXMLWebPage*>();
-    const auto skipped = [&](const TXMLWebPage* page) {
-      return mode == pmChangedOnly && !page->NeedsPublish() && !naming.contains(page);
-    };
     if (mode != pmPagesOnly && g_renderer) {
       // The pictures of the pages are made all at once, several at a time.
-      QList<TXMLWebPage*> stale, sent;
+      QList<TXMLWebPage*> stale;
       for (TXMLWebPage* page : pages) {
         if (page->GetPageIndex() != current) page->EnsureComponents();
-        if (skipped(page)) continue;
-        sent << page;
         if (page->GetPreviewsStale()) stale << page;
       }
-      g_renderer->DrawPictures(stale, sent, TempFolder);
+      g_renderer->DrawPictures(stale, pages, TempFolder);
     }
     for (TXMLWebPage* page : pages) {
       if (page->GetPageIndex() != current) page->EnsureComponents();
-      if (skipped(page)) {
-        // Not sent, but its files keep the names they have on the server.
-        reserveNames(page, job);
-        continue;
-      }
       const std::shared_ptr<MetafileBudgetGroup> budget = PageMetafileBudget(page);
       const MetafileBudgetScope budgetScope(budget.get());
       if (mode != pmPagesOnly && page->GetPreviewsStale() && g_renderer) {
@@ -453,7 +476,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
         page->SetPreviewsStale(false);
       }
       PrepareForPublish(page, mode != pmPagesOnly);
-      writePage(page, job, localExport, naming.contains(page));
+      writePage(page, job, localExport);
       // Its files are copied while the next pages are written.
       if (copier) copier->Flush(false);
     }
@@ -464,23 +487,35 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     writePage(page, job, localExport);
   }
 
-  // An old name that a page of the site has now is written again, not left.
-  for (TXMLWebPage* page : site->GetPagesInOrder()) job->RemoveOldPageFile(page->GetFileName());
-
-  // A page removed since it was published leaves the site map too.
-  const bool removedPublished =
-      std::any_of(removed.cbegin(), removed.cend(), [](const RemovedPage& r) { return !r.fileName.isEmpty(); });
-  if (site->GetSitemap() == 1 &&
-      (mode == pmAll || (mode == pmChangedOnly && (job->WrittenPageCount() > 0 || removedPublished)))) {
+  // The site map goes with every publication of all files; with changed
+  // files only when its content changed for this place or pages went out
+  // (their dates are today's). Its digest leaves the dates out, so that a
+  // new day alone sends nothing.
+  if (site->GetSitemap() == 1 && mode != pmPagesOnly) {
     TTVLSiteMap map(site);
     map.Build();
-    const QString path = TempFolder + S("sitemap.xml");
-    QString error;
-    if (map.SaveToFile(path, &error))
-      job->AddRootFile(path, S("sitemap.xml"));
-    else
-      job->AddError(S("Cannot save sitemap.xml: ") + error);
+    QByteArray dateless;
+    for (const QString& line : map.Lines())
+      if (!line.startsWith(S("<lastmod>"))) dateless += (line + S("\r\n")).toUtf8();
+    const QString digest = ContentDigest(dateless);
+    const QString name = S("sitemap.xml");
+    const bool send = !job->LeaveHeldFiles || job->WrittenPageCount() > 0 ||
+                      job->HeldDigest(TPublishList::Root, name) != digest ||
+                      (localExport && !IsRegularFile(job->OutputFolder + name));
+    if (!send) {
+      job->AddUnchanged();
+    } else {
+      const QString path = TempFolder + name;
+      QString error;
+      if (map.SaveToFile(path, &error)) {
+        job->AddRootFile(path, name);
+        if (!job->Place.isEmpty()) job->AddSentFile(TPublishList::Root, name, digest);
+      } else {
+        job->AddError(S("Cannot save sitemap.xml: ") + error);
+      }
+    }
   }
+  if (!job->Place.isEmpty()) nameOldPageFiles(site, job);
   if (copier) copier->Flush();
 
   // A file that is not there can be neither copied nor uploaded. The
@@ -505,6 +540,22 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
         continue;
       }
       if (!localExport) job->SetJudgedFile(list, p.target, file);
+      // An upload: the digest of what goes up, and what the place holds as it is stays out.
+      if (!localExport && !job->Place.isEmpty() && !job->HasSentFile(list, p.target)) {
+        QString digest;
+        if (const QByteArray bytes = MadePictureBytes(local); !bytes.isEmpty()) {
+          digest = ContentDigest(bytes);
+        } else if (file.IsValid()) {
+          const FileHandle in = OpenJudgedFile(file);
+          if (in.isOpen()) digest = OpenFileDigest(in.get());
+        }
+        if (!digest.isEmpty() && job->LeaveHeldFiles && job->HeldDigest(list, p.target) == digest) {
+          job->Remove(list, p.target);
+          job->AddUnchanged();
+          continue;
+        }
+        if (!digest.isEmpty()) job->AddSentFile(list, p.target, digest);
+      }
       if (!MadePictureBytes(local).isEmpty() || file.IsValid()) continue;
       const QString name = QFileInfo(local).fileName();
       if (local == components + name && name.endsWith(S(".swf"), Qt::CaseInsensitive))
@@ -578,6 +629,29 @@ QStringList OldPageFilesMessage(const TSitePublishInfo& job, const QString& wher
   return lines;
 }
 
+QString PublicationSummary(const TSitePublishInfo& job, const QString& where) {
+  const auto files = [](int n) { return n == 1 ? S("1 file") : QString::number(n) + S(" files"); };
+  int failed = 0;
+  for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links})
+    for (const TPublishPair& p : job.Pairs(list))
+      if (job.IsFailed(list, p.target)) ++failed;
+  const int delivered = job.DeliveredCount();
+  QString text;
+  if (delivered == 0 && failed == 0 && job.Errors().isEmpty())
+    text = S("Nothing to send ") + where + S(": every file of the site is there as it is now.");
+  else
+    text = files(delivered) + (job.LocalCopy ? S(" written ") : S(" sent ")) + where + S(".");
+  if (job.UnchangedCount() > 0 && delivered + failed > 0)
+    text += S(" ") + files(job.UnchangedCount()) +
+            (job.UnchangedCount() == 1 ? S(" already there as it is now.") : S(" already there as they are now."));
+  if (failed > 0)
+    text += S(" ") + files(failed) + S(" could not be ") + (job.LocalCopy ? S("written") : S("sent")) +
+            S(": see why above.");
+  else if (!job.Errors().isEmpty())
+    text += S(" Not everything was written: see why above.");
+  return text;
+}
+
 void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job) {
   if (!site || !job) return;
   const auto sent = [&](const char* name) {
@@ -593,12 +667,10 @@ void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job) {
     pages = site->GetPagesInOrder();
   else if (TXMLWebPage* p = site->GetPage(site->GetCurrentPage()))
     pages << p;
-  // Every page that named a removed page went out with the whole site: the
-  // removals are published. A page that failed tries again next time.
-  if (job->WholeSite && std::none_of(pages.cbegin(), pages.cend(), [&](const TXMLWebPage* p) {
-        return job->PageFailed(p);
-      }))
-    ForgetRemovedPages(site);
+  // What the place received, for the next publication to it.
+  RecordPublication(site, *job);
+  // The older programs' list of removed pages describes no place: it is not kept.
+  ForgetRemovedPages(site);
   for (TXMLWebPage* page : pages) {
     if (job->PageFailed(page)) continue;
     // What a change of the link styles is measured against.

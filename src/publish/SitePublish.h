@@ -44,6 +44,12 @@ void LinkStylesEdited(TXMLWebSite* site, const QString& before);
 // + folder); none when there are none.
 QStringList OldPageFilesMessage(const TSitePublishInfo& job, const QString& where);
 
+// The closing words of a publication, after what it wrote or sent: how many
+// files went, how many the place already held as they were, how many
+// failed; "Nothing to send" when the place held everything. where: "into"
+// + folder, "to the server".
+QString PublicationSummary(const TSitePublishInfo& job, const QString& where);
+
 // Saves a copy of the site file into folder with its files in the copy's own
 // resource folder (its name + ".files"), so backups of different sites in one
 // folder keep their own pictures. A folder that is (or lies inside) the

@@ -62,8 +62,43 @@ void TSitePublishInfo::Clear() {
   notes_.clear();
   judged_.clear();
   writtenPages_.clear();
+  linkStylePages_.clear();
   failedPages_.clear();
+  oldPageFiles_.clear();
+  removedPageFiles_.clear();
   errors_.clear();
+  sent_.clear();
+  sentAt_.clear();
+  unchanged_ = 0;
+}
+
+QString TSitePublishInfo::PlaceName(TPublishList list, const QString& target) const {
+  return (list == TPublishList::Pictures ? PicturePrefix() : list == TPublishList::Links ? LinkPrefix() : QString()) +
+         target;
+}
+
+QString TSitePublishInfo::HeldDigest(TPublishList list, const QString& target) const {
+  const ReceivedFile* held = Held.Find(PlaceName(list, target));
+  return held ? held->digest : QString();
+}
+
+void TSitePublishInfo::AddSentFile(TPublishList list, const QString& target, const QString& digest,
+                                   const TXMLWebPage* page) {
+  const QString k = key(list, target);
+  if (const auto it = sentAt_.constFind(k); it != sentAt_.constEnd()) {
+    sent_[*it] = {list, target, digest, page};
+    return;
+  }
+  sentAt_.insert(k, sent_.size());
+  sent_.append({list, target, digest, page});
+}
+
+int TSitePublishInfo::DeliveredCount() const {
+  int count = LocalCopy ? WrittenPageCount() : 0;
+  for (int i = 0; i < 3; ++i)
+    for (const TPublishPair& p : lists_[i])
+      if (!p.local.isEmpty() && !failed_.contains(key(TPublishList(i), p.target))) ++count;
+  return count;
 }
 
 QString TSitePublishInfo::key(TPublishList list, const QString& target) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "model/SiteReferences.h"
+#include "publish/PublishRecord.h"
 
 namespace tavolin {
 
@@ -51,6 +52,39 @@ class TSitePublishInfo {
   // Set while a page that is not written only keeps its files' names taken
   // (changed files only): nothing is said about its files then.
   bool NamesOnly = false;
+
+  // ---- the place ---------------------------------------------------------------
+  // Where the publication goes, as the publication record knows it
+  // (FolderPlace, FtpPlace); empty for an export, which keeps no record.
+  QString Place;
+  // What the place held before this publication (read by PublishSite).
+  PlaceFiles Held;
+  // Set by PublishSite while changed files only leaves out what the place
+  // holds as it is.
+  bool LeaveHeldFiles = false;
+  // Written into a local folder (pages are then in no list).
+  bool LocalCopy = false;
+  // The name a listed file has below the place ("images/a.gif").
+  QString PlaceName(TPublishList list, const QString& target) const;
+  // The digest of what the place holds under a listed file's name; empty
+  // when it holds nothing there.
+  QString HeldDigest(TPublishList list, const QString& target) const;
+  struct SentFile {
+    TPublishList list;
+    QString target;
+    QString digest;  // of the bytes written or sent
+    const TXMLWebPage* page;  // the page whose file it is, or null
+  };
+  // A file this publication writes or sends, with the digest of its bytes.
+  void AddSentFile(TPublishList list, const QString& target, const QString& digest,
+                   const TXMLWebPage* page = nullptr);
+  bool HasSentFile(TPublishList list, const QString& target) const { return sentAt_.contains(key(list, target)); }
+  const QList<SentFile>& SentFiles() const { return sent_; }
+  // A file left out because the place holds it as it is.
+  void AddUnchanged() { ++unchanged_; }
+  int UnchangedCount() const { return unchanged_; }
+  // Files written or sent and not failed (after a local copy or an upload).
+  int DeliveredCount() const;
 
   // Texts every page of one publication shares (the site's link styles,
   // data files), made once.
@@ -182,6 +216,9 @@ class TSitePublishInfo {
   QStringList oldPageFiles_;
   QStringList removedPageFiles_;
   QStringList errors_;
+  QList<SentFile> sent_;
+  QHash<QString, qsizetype> sentAt_;  // key(list, target) -> index in sent_
+  int unchanged_ = 0;
 };
 
 }  // namespace tavolin

@@ -10,6 +10,7 @@
 #include "model/gwGlobal.h"
 #include "publish/PublishTestUtil.h"
 #include "publish/PublishUtil.h"
+#include "publish/PublishRecord.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
 
@@ -72,9 +73,11 @@ TEST_F(ExportTest, FixtureSiteExportsAFolderThatWorks) {
 }
 
 TEST_F(ExportTest, ChangedOnlyListsTheChangedPageAndObjectFiles) {
-  prepareFixtureSite(site_);
+  const QString src = prepareFixtureSite(site_);
+  // Both publications go to one place (a server), the first through a copy.
   TSitePublishInfo first;
   first.OutputFolder = makeTempDir("pub");
+  first.Place = "ftp:test";
   ASSERT_TRUE(PublishSite(&site_, &first, true));
   MarkSitePublished(&site_, &first);
 
@@ -82,9 +85,11 @@ TEST_F(ExportTest, ChangedOnlyListsTheChangedPageAndObjectFiles) {
   changed->SetAttr("alt", "new text");
   changed->SetFilesChanged(true);
   site_.FindPageByName("index")->SetChanged(true);
+  makePicture(src + "pics/photo.png", 40, 30, Qt::yellow);
 
   TSitePublishInfo job;
   job.Mode = pmChangedOnly;
+  job.Place = "ftp:test";
   job.OutputFolder = makeTempDir("ftp");
   ASSERT_TRUE(PublishSite(&site_, &job, false)) << job.Errors().join('\n').toStdString();
   EXPECT_EQ(targets(job.RootFiles()), QStringList({"index.html", "sitemap.xml"}));
@@ -97,6 +102,7 @@ TEST_F(ExportTest, ChangedOnlyListsTheChangedPageAndObjectFiles) {
   MarkSitePublished(&site_, &job);
   TSitePublishInfo again;
   again.Mode = pmChangedOnly;
+  again.Place = "ftp:test";
   again.OutputFolder = makeTempDir("ftp2");
   ASSERT_TRUE(PublishSite(&site_, &again, false));
   EXPECT_EQ(again.FileCount(), 0);
@@ -132,6 +138,7 @@ TEST_F(ExportTest, CurrentPageOnly) {
   site_.SetCurrentPage(1);
   TSitePublishInfo job;
   job.WholeSite = false;
+  job.Place = "ftp:test";
   job.OutputFolder = makeTempDir("cur");
   ASSERT_TRUE(PublishSite(&site_, &job, false));
   EXPECT_TRUE(targets(job.RootFiles()).contains("about.html"));
@@ -142,6 +149,7 @@ TEST_F(ExportTest, CurrentPageOnly) {
   TSitePublishInfo unchanged;
   unchanged.WholeSite = false;
   unchanged.Mode = pmChangedOnly;
+  unchanged.Place = "ftp:test";
   unchanged.OutputFolder = makeTempDir("cur2");
   ASSERT_TRUE(PublishSite(&site_, &unchanged, false));
   EXPECT_EQ(unchanged.FileCount(), 0);
@@ -153,6 +161,7 @@ TEST_F(ExportTest, FailedCopyIsReportedAndStaysUnpublished) {
   QFile::remove(src + "pics/shape100.png");
   TSitePublishInfo job;
   job.OutputFolder = makeTempDir("fail");
+  job.Place = FolderPlace(job.OutputFolder);
   EXPECT_FALSE(PublishSite(&site_, &job, true));
   EXPECT_TRUE(job.Errors().join('\n').contains("shape100.png"));
   EXPECT_FALSE(QFileInfo(job.OutputFolder + "images/shape100.png").exists());
@@ -169,6 +178,7 @@ TEST_F(ExportTest, FailedCopyIsReportedAndStaysUnpublished) {
   TSitePublishInfo next;
   next.Mode = pmChangedOnly;
   next.OutputFolder = job.OutputFolder;
+  next.Place = job.Place;
   ASSERT_TRUE(PublishSite(&site_, &next, true)) << next.Errors().join('\n').toStdString();
   EXPECT_EQ(targets(next.Pictures()), QStringList({"shape100.png"}));
 }
@@ -208,6 +218,7 @@ TEST_F(ExportTest, PagesOnlyMarksTheHtmlAndLeavesTheFilesToSend) {
   prepareFixtureSite(site_);
   TSitePublishInfo job;
   job.Mode = pmPagesOnly;
+  job.Place = "ftp:test";
   job.OutputFolder = makeTempDir("pages");
   ASSERT_TRUE(PublishSite(&site_, &job, false));
   MarkSitePublished(&site_, &job);
@@ -218,6 +229,7 @@ TEST_F(ExportTest, PagesOnlyMarksTheHtmlAndLeavesTheFilesToSend) {
   }
   TSitePublishInfo next;
   next.Mode = pmChangedOnly;
+  next.Place = "ftp:test";
   next.OutputFolder = makeTempDir("pages2");
   ASSERT_TRUE(PublishSite(&site_, &next, false));
   EXPECT_EQ(targets(next.Pictures()), QStringList({"photo.png", "shape100.png", "photo1.png"}));

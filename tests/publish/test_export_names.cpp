@@ -13,6 +13,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
 #include "publish/PublishFiles.h"
+#include "publish/PublishRecord.h"
 #include "publish/PublishTestUtil.h"
 #include "publish/PublishUtil.h"
 #include "publish/SitePublish.h"
@@ -77,7 +78,7 @@ TEST_F(ExportNamesTest, MissingAndRefusedFilesAreLinkedByNameAndToldAsNotSentInE
   } modes[] = {
       {"full export", pmAll, "", true},
       {"HTML only", pmPagesOnly, "", false},
-      {"changed files only, objects unchanged", pmChangedOnly, "fp=\"1\" lp=\"1\"", false},
+      {"changed files only, the place holds every file", pmChangedOnly, "fp=\"1\" lp=\"1\"", false},
   };
   for (const auto& m : modes) {
     SCOPED_TRACE(m.what);
@@ -85,6 +86,18 @@ TEST_F(ExportNamesTest, MissingAndRefusedFilesAreLinkedByNameAndToldAsNotSentInE
     TSitePublishInfo job;
     job.Mode = m.mode;
     job.OutputFolder = makeTempDir("out");
+    if (m.mode == pmChangedOnly) {
+      // An earlier publication to this folder sent every file, those missing
+      // here now among them.
+      job.Place = FolderPlace(job.OutputFolder);
+      PlaceFiles held;
+      for (const char* name : {"images/photo.png", "files/manual.pdf", "images/song.mp3", "images/bell.wav",
+                               "images/gone.png", "images/gone2.png", "images/linked.png"})
+        held.Received({QString::fromLatin1(name), QString(64, QLatin1Char('0')), QString()});
+      held.Received({"images/here.png", ContentDigest(readFile(dir_ + "pics/here.png")), QString()});
+      ASSERT_TRUE(writeFile(job.OutputFolder + "images/here.png", readFile(dir_ + "pics/here.png")));
+      WritePlaceFiles(&site_, job.Place, held);
+    }
     const bool ok = PublishSite(&site_, &job, true);
     // What the page links and the log names, as the site names the file.
     const struct {
@@ -131,7 +144,7 @@ TEST_F(ExportNamesTest, MissingAndRefusedFilesAreLinkedByNameAndToldAsNotSentInE
     EXPECT_FALSE(page.contains("src=\"\"") || page.contains("href=\"#\"")) << page.toStdString();
     EXPECT_EQ(log.size(), 7) << all.toStdString();
     // What this computer has is sent when the mode sends files.
-    EXPECT_EQ(QFileInfo(job.OutputFolder + "images/here.png").isFile(), m.sendsFiles);
+    EXPECT_EQ(job.FindTarget(TPublishList::Pictures, "here.png") >= 0, m.sendsFiles);
     EXPECT_TRUE(page.contains("<img src=\"images/here.png\""));
     EXPECT_EQ(readFile(job.OutputFolder + "images/linked.png"), QByteArray());
   }

@@ -10,6 +10,7 @@
 #include "model/dwWebCssStyle.h"
 #include "model/dwWebPage.h"
 #include "platform/FtpSession.h"
+#include "publish/PublishRecord.h"
 #include "publish/SitePublish.h"
 #include "publish/cwFtpUpload.h"
 #include "publish/cwPublishInfo.h"
@@ -59,13 +60,15 @@ class PublishRenamed : public test::PublishTest {
     job.LinkSubFolder = DlSubDir;
     if (to == Destination::Folder) {
       job.OutputFolder = folder_;
+      job.Place = FolderPlace(folder_);
       PublishSite(&site, &job, true);
       MarkSitePublished(&site, &job);
       return;
     }
+    TFTPProfile profile = test::profileFor(*server_, QStringLiteral("www"), QStringLiteral("ftp://127.0.0.1"));
+    job.Place = FtpPlace(profile);
     ASSERT_TRUE(PrepareFtpPublish(&site, &job, test::makeTempDir(QStringLiteral("ftpwork"))))
         << job.Errors().join(QLatin1Char('\n')).toStdString();
-    TFTPProfile profile = test::profileFor(*server_, QStringLiteral("www"), QStringLiteral("ftp://127.0.0.1"));
     auto session = createFtpSession();
     TFtpUpload upload(&job, profile, session.get());
     upload.TimeoutSeconds = 10;
@@ -390,7 +393,7 @@ TEST_F(PublishRenamed, ARemovedPageNamesItsFileOnlyWhenItWasPublishedAndNoPageTa
     TSitePublishInfo first;
     publish(site, pmAll, Destination::Folder, first, nullptr);
     c.change(site);
-    QFile::remove(folder_ + QStringLiteral("sitemap.xml"));
+    ASSERT_TRUE(writeFile(folder_ + QStringLiteral("sitemap.xml"), kStale));
     TSitePublishInfo changed;
     publish(site, pmChangedOnly, Destination::Folder, changed, nullptr);
     QStringList written;
@@ -400,7 +403,7 @@ TEST_F(PublishRenamed, ARemovedPageNamesItsFileOnlyWhenItWasPublishedAndNoPageTa
     EXPECT_EQ(changed.RemovedPageFiles(), c.removed);
     EXPECT_EQ(OldPageFilesMessage(changed, QStringLiteral("in ") + folder_).join('\n').contains("removed pages"),
               !c.removed.isEmpty());
-    EXPECT_EQ(QFileInfo::exists(folder_ + QStringLiteral("sitemap.xml")), c.sitemap);
+    EXPECT_EQ(readFile(folder_ + QStringLiteral("sitemap.xml")) != kStale, c.sitemap);
     // Once published, a removal is not named again.
     TSitePublishInfo again;
     publish(site, pmChangedOnly, Destination::Folder, again, nullptr);

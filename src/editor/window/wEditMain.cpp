@@ -62,6 +62,7 @@
 #include "publish/ComponentHtml.h"
 #include "publish/MetafilePictures.h"
 #include "publish/PreviewBuilder.h"
+#include "publish/PublishRecord.h"
 #include "publish/PublishRenderers.h"
 #include "publish/PublishUtil.h"
 
@@ -708,6 +709,7 @@ void TfrmEditMain::OpenSite(const QString& fileName, bool asTemplate) {
     if (asTemplate) {
       site->SetSiteName(QStringLiteral("New Site"));
       site->SetFileName(QString());
+      ForgetAllPlaces(site);  // the new site was published nowhere
     } else {
       site->SetFileName(QFileInfo(fileName).absoluteFilePath());
       site->SetSiteName(QFileInfo(fileName).completeBaseName());

@@ -9,6 +9,7 @@
 #include "model/wCommonMessage.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
+#include "publish/PublishRecord.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
 
@@ -538,6 +539,7 @@ bool TfrmPublish::publishFtp() {
     state.SetSite(site_);
     FillJob(state.Job());
     state.SetProfile(profile);
+    state.Job()->Place = FtpPlace(profile);
     ExecStateWindow(state);
     // A certificate the user trusted there stays with the profile.
     profiles_[sel].TrustedCertificate = state.Profile().TrustedCertificate;
@@ -573,11 +575,14 @@ void TfrmPublish::publishLocal() {
     TSitePublishInfo job;
     FillJob(&job);
     job.OutputFolder = path;
+    job.Place = FolderPlace(path);
     PublishSite(site_, &job, true);
     MarkSitePublished(site_, &job);
-    const QStringList told =
-        job.Errors() + job.Notes() + OldPageFilesMessage(job, QStringLiteral("in ") + QDir::toNativeSeparators(path));
-    if (!told.isEmpty()) ShowInfoMessageFor(this, told.join(QStringLiteral("\r\n")));
+    // Always a word at the end: files written, nothing to write, or why not.
+    const QString shown = QDir::toNativeSeparators(path);
+    const QStringList told = job.Errors() + job.Notes() + OldPageFilesMessage(job, QStringLiteral("in ") + shown) +
+                             QStringList{PublicationSummary(job, QStringLiteral("into ") + shown)};
+    ShowInfoMessageFor(this, told.join(QStringLiteral("\r\n")));
   }
   if (chkBackup->isChecked()) {
     QString error;

@@ -164,6 +164,7 @@ void TfrmPublishState::StartPublish() {
     // A removed page that no page linked changes nothing on the server, but
     // its file is still there.
     for (const QString& line : OldPageFilesMessage(*job_, QStringLiteral("on the server"))) Log(line);
+    Log(PublicationSummary(*job_, QStringLiteral("to the server")));
     upload_->OnLog = nullptr;
     upload_->Run();
     pb1->setValue(0);
@@ -204,6 +205,7 @@ void TfrmPublishState::finishPublish(int outcome) {
   btnOK->setEnabled(true);
   if (outcome == int(TFtpUpload::Outcome::Completed)) {
     for (const QString& line : OldPageFilesMessage(*job_, QStringLiteral("on the server"))) Log(line);
+    Log(PublicationSummary(*job_, QStringLiteral("to the server")));
     pb1->hide();
     btnStop->setEnabled(false);
   } else {

@@ -437,3 +437,41 @@ TEST(CommandLine, ProcessesOfOneUserKeepTheirWorkingFoldersWhileOthersEnd) {
 }
 
 }  // namespace tavolin::test
+
+namespace tavolin::test {
+namespace {
+
+// A site file whose page names hold a line break, start with "." or run to
+// 10,000 characters, and whose extension holds a line break: the export
+// writes every page under a plain name and says, once and escaped, which
+// names it made plain; no line it prints is one a name brought in.
+TEST(CommandLine, TheExportWritesNoNameASiteFileSpoilt) {
+  const QString dir = makeTempDir("cli-names");
+  const QString tmp = makeTempDir("cli-names-tmp");
+  QByteArray xml = readFile(fixturePath("publish/hostile_names.wss"));
+  ASSERT_FALSE(xml.isEmpty());
+  xml.replace("@LONG@", QByteArray(10000, 'x'));
+  ASSERT_TRUE(writeFile(dir + "site.wss", xml));
+  const Ran r = run({"--export", dir + "site.wss", dir + "out"}, tmp, false);
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  const QStringList written = filesBelow(dir + "out");
+  EXPECT_EQ(written.filter(QRegularExpression("\\.html$")).size(), 5) << written.join(' ').toStdString();
+  for (const QString& name : written) {
+    EXPECT_FALSE(QFileInfo(name).fileName().startsWith('.')) << name.toStdString();
+    for (const QChar c : name) EXPECT_GE(c.unicode(), 0x20) << name.toStdString();
+    EXPECT_LT(name.size(), 300);
+  }
+  EXPECT_TRUE(r.err.contains("\"x\\r\\nPublishing Completed ! (planted)\"")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("\".htaccess\"")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("\".ht\\r\\nDELE index.html\"")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("(cut short: 10000 characters)")) << r.err.toStdString();
+  for (const QString& line : r.err.split(QRegularExpression("\r\n|\r|\n"))) {
+    EXPECT_NE(line.trimmed(), "DELE index.html");
+    EXPECT_NE(line.trimmed(), "Publishing Completed ! (planted)");
+    EXPECT_LT(line.size(), 2000);
+  }
+}
+
+}  // namespace
+}  // namespace tavolin::test

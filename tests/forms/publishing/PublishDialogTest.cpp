@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 #include <atomic>
@@ -395,7 +396,10 @@ TEST_F(PublishDialog, StateWindowWithNothingToPublish) {
   CurrentSite = nullptr;
   w.StartPublish();
   EXPECT_TRUE(w.MsgMemo->toPlainText().contains(QStringLiteral("No File Need Publish ! ")));
-  EXPECT_TRUE(w.MsgMemo->toPlainText().endsWith(QStringLiteral("Publishing Completed ! ")));
+  // The last words say what happened.
+  EXPECT_TRUE(w.MsgMemo->toPlainText().endsWith(
+      QStringLiteral("Publishing Completed ! \nNothing to send to the server: every file of the site is there as it is now.")))
+      << w.MsgMemo->toPlainText().toStdString();
   EXPECT_FALSE(w.MsgMemo->toPlainText().contains(QStringLiteral("Preparing to Connect")));
   EXPECT_FALSE(w.Succeeded());
   EXPECT_TRUE(w.btnOK->isEnabled());
@@ -518,7 +522,9 @@ TEST_F(PublishDialog, StopAnswersAtOnceAndResumeFinishes) {
   EXPECT_TRUE(w.Succeeded());
   EXPECT_EQ(session->opens, 2);
   EXPECT_FALSE(w.btnStop->isEnabled());
-  EXPECT_TRUE(w.MsgMemo->toPlainText().endsWith(QStringLiteral("Publishing Completed ! ")));
+  EXPECT_TRUE(w.MsgMemo->toPlainText().contains(QRegularExpression(
+      QStringLiteral("Publishing Completed ! \n\\d+ files sent to the server\\.$"))))
+      << w.MsgMemo->toPlainText().toStdString();
 }
 
 // Publishing the HTML only from a computer that lacks a picture: the page
@@ -540,7 +546,8 @@ TEST_F(PublishDialog, HtmlOnlyPublishingTellsOfFilesThisComputerLacks) {
   ASSERT_TRUE(waitFor([&] { return ended == 1; }, 10000));
   const QString log = w.MsgMemo->toPlainText();
   EXPECT_TRUE(log.contains(told)) << log.toStdString();
-  EXPECT_TRUE(log.endsWith(QStringLiteral("Publishing Completed ! "))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("Publishing Completed ! \n\\d+ files sent to the server\\.$"))))
+      << log.toStdString();
   EXPECT_TRUE(readFile(TempFolder + QStringLiteral("index.html")).contains("src=\"images/photo.png\""));
 
   const QString folder = test::makeTempDir(QStringLiteral("local"));
@@ -720,12 +727,17 @@ TEST_F(PublishDialog, TheFileOfARemovedPageIsNamedOnce) {
     const qsizetype shown = boxes().texts().size();
     publishLocal(true);
     ASSERT_EQ(boxes().texts().size(), shown + 1);
+    // No other page named it: nothing else changed.
     EXPECT_EQ(boxes().texts().last(), QStringLiteral("The old files of removed pages stay in ") +
                                           QDir::toNativeSeparators(folder) + told +
-                                          QStringLiteral("\r\n    about.html"));
+                                          QStringLiteral("\r\n    about.html\r\nNothing to send into ") +
+                                          QDir::toNativeSeparators(folder) +
+                                          QStringLiteral(": every file of the site is there as it is now."));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("about.html")));
     publishLocal(true);
-    EXPECT_EQ(boxes().texts().size(), shown + 1);
+    ASSERT_EQ(boxes().texts().size(), shown + 2);
+    EXPECT_EQ(boxes().texts().last(), QStringLiteral("Nothing to send into ") + QDir::toNativeSeparators(folder) +
+                                          QStringLiteral(": every file of the site is there as it is now."));
   }
 
   test::FtpTestServer server;
