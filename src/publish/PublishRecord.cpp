@@ -133,8 +133,9 @@ void WritePlaceFiles(TXMLWebSite* site, const QString& place, const PlaceFiles& 
   XmlDocument doc = site->GetDocument();
   XmlElement record = root.firstChildElement(kRecord);
   if (record.isNull()) record = root.appendChild(doc.createElement(kRecord));
-  XmlElement old = placeElement(record, place);
-  if (!old.isNull()) record.removeChild(old);
+  // A file may hold the place twice: none of the old ones stays.
+  for (XmlElement old = placeElement(record, place); !old.isNull(); old = placeElement(record, place))
+    record.removeChild(old);
   XmlElement e = doc.createElement(kPlace);
   e.setAttribute(S("key"), place);
   for (const ReceivedFile& f : files.Files()) {
