@@ -2,8 +2,9 @@
 # test per test suite, so that Qt (and Qt WebEngine) start once per suite
 # rather than once per test. Read by ctest before it runs the tests, and only
 # again when the program is newer than the list it wrote. Every suite runs
-# with the tests' own font configuration.
-function(tavolin_write_suite_tests exe ctest_file workdir label fontconfig)
+# with the tests' environment (their own font configuration, a sanitizer
+# build's options), a list of NAME=VALUE.
+function(tavolin_write_suite_tests exe ctest_file workdir label environment)
   execute_process(
     COMMAND "${exe}" --gtest_list_tests
     WORKING_DIRECTORY "${workdir}"
@@ -36,12 +37,14 @@ function(tavolin_write_suite_tests exe ctest_file workdir label fontconfig)
     if(suite MATCHES "OnXServer$")
       continue()
     endif()
-    # A hang still ends: five minutes for a suite, and half a minute more for
-    # each further test in it. Bigger suites start first (until ctest has
-    # timed them once), so that the run does not end waiting on one of them.
-    math(EXPR timeout "300 + 30 * (${count_${suite}} - 1)")
-    if(timeout LESS 300)
-      set(timeout 300)
+    # A hang still ends, and only a hang: a suite that takes a minute alone
+    # takes many times that on a busy machine of two cores running suites
+    # side by side. Twenty minutes for a suite, and a minute more for each
+    # further test in it. Bigger suites start first (until ctest has timed
+    # them once), so that the run does not end waiting on one of them.
+    math(EXPR timeout "1200 + 60 * (${count_${suite}} - 1)")
+    if(timeout LESS 1200)
+      set(timeout 1200)
     endif()
     # The page imports wait out their time limits on purpose, and on a busy
     # machine run again with longer ones; the others draw each exported page
@@ -53,7 +56,7 @@ function(tavolin_write_suite_tests exe ctest_file workdir label fontconfig)
       "add_test([==[${suite}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
       " TIMEOUT ${timeout} COST ${count_${suite}} LABELS [==[${label}]==]"
-      " ENVIRONMENT [==[FONTCONFIG_FILE=${fontconfig}]==])\n")
+      " ENVIRONMENT [==[${environment}]==])\n")
     if(suite MATCHES "^DISABLED_" OR count_${suite} EQUAL 0)
       string(APPEND script "set_tests_properties([==[${suite}]==] PROPERTIES DISABLED TRUE)\n")
     endif()

@@ -21,5 +21,5 @@ function(tavolin_x_test name layer filter)
     SKIP_RETURN_CODE 77
     TIMEOUT 900
     LABELS "${layer};xserver"
-    ENVIRONMENT "FONTCONFIG_FILE=${TAVOLIN_TEST_FONTCONFIG}")
+    ENVIRONMENT "${TAVOLIN_TEST_ENVIRONMENT}")
 endfunction()

@@ -220,7 +220,12 @@ QByteArray mediaBytes(const char* kind) {
   if (k == "m4a") return QByteArray("\0\0\0\x20" "ftypM4A \0\0\0\0", 16) + QByteArray(16, '\0');
   if (k == "mpeg") return QByteArray("\0\0\x01\xBA\x44\0\x04\0\x04\x01", 10) + QByteArray(20, '\xFF');
   if (k == "mp4") return QByteArray("\0\0\0\x18" "ftypisom\0\0\0\0", 16) + QByteArray(8, '\0');
-  if (k == "webp") return QByteArray("RIFF\x1A\0\0\0WEBPVP8L\x0D\0\0\0\x2F\0\0\0\x10\x07\x10\x11\x11\x88\x88\xFE\x07\0", 38);
+  if (k == "webp") {
+    // A lossless WebP of one pixel: its length is the literal's, less the
+    // terminating zero.
+    static const char webp[] = "RIFF\x1A\0\0\0WEBPVP8L\x0D\0\0\0\x2F\0\0\0\x10\x07\x10\x11\x11\x88\x88\xFE\x07\0";
+    return QByteArray(webp, sizeof webp - 1);
+  }
   return k;
 }
 

@@ -383,7 +383,8 @@ QByteArray mediaBytes(const QByteArray& kind) {
   if (kind == "mpeg") return QByteArray("\0\0\x01\xBA\x44\0\x04\0\x04\x01", 10) + QByteArray(20, '\xFF');
   if (kind == "mp4") return QByteArray("\0\0\0\x18" "ftypisom\0\0\0\0", 16) + QByteArray(8, '\0');
   // A lossless WebP of one pixel.
-  return QByteArray("RIFF\x1A\0\0\0WEBPVP8L\x0D\0\0\0\x2F\0\0\0\x10\x07\x10\x11\x11\x88\x88\xFE\x07\0", 38);
+  static const char webp[] = "RIFF\x1A\0\0\0WEBPVP8L\x0D\0\0\0\x2F\0\0\0\x10\x07\x10\x11\x11\x88\x88\xFE\x07\0";
+  return QByteArray(webp, sizeof webp - 1);
 }
 
 TEST_F(HostileExportTest, TheUsersOwnSiteExportsEveryFileItNamesAndPagesLinkOnlyWhatWasWritten) {
