@@ -72,11 +72,21 @@ QByteArray atSizes(const QString& face, const QString& s, int sizes, int weights
   return b.bytes();
 }
 
+// The program's limits with time enough that no machine, however slow or
+// busy, cuts a drawing short: the drawings compared must both be whole, and
+// the units, not the clocks, must be what runs out.
+MetafileLimits unhurried(MetafileLimits limits = MetafileLimits::Default()) {
+  limits[MetafileCost::Time] = limits[MetafileCost::Elapsed] = 3600 * 1000;
+  return limits;
+}
+
+// Drawn within `budget`, or within the program's limits in unhurried time.
 QImage drawn(const QByteArray& data, MetafileBudget* budget = nullptr, QSize size = QSize(200, 200)) {
   QImage img(size, QImage::Format_ARGB32);
   img.fill(Qt::white);
   QPainter p(&img);
-  EXPECT_TRUE(PlayMetafile(data, p, QRectF(QPointF(0, 0), QSizeF(size)), budget));
+  MetafileBudget own(unhurried());
+  EXPECT_TRUE(PlayMetafile(data, p, QRectF(QPointF(0, 0), QSizeF(size)), budget ? budget : &own));
   return img;
 }
 
@@ -135,7 +145,7 @@ TEST(MetafileFallback, FacesAreFoundOnceForAFaceStyleAndScript) {
     SCOPED_TRACE(c.what);
     const QByteArray picture = atSizes(c.face, c.text, 40);
     const quint64 before = MetafileFontFallback::Searches();
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     const QImage once = drawn(picture, &budget);
     EXPECT_FALSE(budget.spent());
     EXPECT_EQ(MetafileFontFallback::Searches() - before, 1u);
@@ -211,7 +221,7 @@ TEST(MetafileFallback, TextIsDrawnAsTheEngineDrawsIt) {
 // the picture ends within its budget where it went on before.
 TEST(MetafileFallback, SearchesTheEngineMakesAreCharged) {
   MetafileFontFallback::Forget();
-  MetafileLimits limits = MetafileLimits::Default();
+  MetafileLimits limits = unhurried();
   limits[MetafileCost::Fonts] = 100;
   // 60 fonts: 30 sizes in 2 weights.
   const QByteArray picture = atSizes(QStringLiteral("Liberation Sans"), kArmenian + kEthiopic, 30, 2);
@@ -309,7 +319,7 @@ TEST(MetafileFallback, SearchesAreChargedByTheFacesTheEngineOpens) {
 
   // A drawing's search is charged that.
   MetafileFontFallback::Forget();
-  MetafileBudget budget;
+  MetafileBudget budget(unhurried());
   drawn(atSizes(QStringLiteral("Liberation Serif"), kThai, 1), &budget);
   EXPECT_GE(budget.used(MetafileCost::Fonts), withLarge);
 

@@ -15,6 +15,7 @@
 
 #include "common/TestEnv.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
 
 using namespace tavolin;
 
@@ -24,6 +25,19 @@ QByteArray peerFile(const char* name) {
   QFile f(test::fixturePath(QStringLiteral("metafiles/peer/") + QLatin1String(name)));
   EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
   return f.readAll();
+}
+
+// The program's limits with time enough that no machine, however slow or
+// busy, cuts a picture short: the pixels looked at are of the whole picture.
+MetafileLimits unhurried() {
+  MetafileLimits limits = MetafileLimits::Default();
+  limits[MetafileCost::Time] = limits[MetafileCost::Elapsed] = 3600 * 1000;
+  return limits;
+}
+
+QImage drawnWhole(const QByteArray& data, QSize size) {
+  MetafileBudget budget(unhurried());
+  return RenderMetafile(data, size, &budget);
 }
 
 QSize exportSize(const QByteArray& data) { return ReadMetafileHeader(data).size.scaled(480, 480, Qt::KeepAspectRatio); }
@@ -90,17 +104,17 @@ TEST(MetafilePeerFiles, WideDashedPensDrawSolidAndThinOnesKeepTheirDashes) {
     const QByteArray data = peerFile(f.name);
     for (const QSize size : {exportSize(data), ReadMetafileHeader(data).size}) {
       const double k = pixelsPerUnit(data, size);
-      const QImage drawn = RenderMetafile(data, size);
+      const QImage drawn = drawnWhole(data, size);
       ASSERT_FALSE(drawn.isNull());
       int wide = 0, dashed = 0;
-      EXPECT_EQ(drawn, RenderMetafile(solidPens(data, k, false, &wide), size)) << size.width();
+      EXPECT_EQ(drawn, drawnWhole(solidPens(data, k, false, &wide), size)) << size.width();
       if (size == exportSize(data)) {
         EXPECT_GT(wide, 0);
       }
       const QByteArray allSolid = solidPens(data, k, true, &dashed);
       if (f.thinDashes && size == exportSize(data)) {
         EXPECT_GT(dashed, wide);
-        EXPECT_NE(drawn, RenderMetafile(allSolid, size)) << "thin dashes drawn solid";
+        EXPECT_NE(drawn, drawnWhole(allSolid, size)) << "thin dashes drawn solid";
       }
     }
   }
@@ -112,7 +126,7 @@ TEST(MetafilePeerFiles, WideDashedPensDrawSolidAndThinOnesKeepTheirDashes) {
 // bits.
 TEST(MetafilePeerFiles, MonochromeBrushesHatchTheHistogramBars) {
   const QByteArray data = peerFile("gp-hist.emf");
-  const QImage img = RenderMetafile(data, exportSize(data));
+  const QImage img = drawnWhole(data, exportSize(data));
   ASSERT_FALSE(img.isNull());
   // A brush whose pattern cannot be read fills grey (160, 160, 164): the
   // grid has a few such pixels, the bars none.
@@ -144,13 +158,14 @@ TEST(MetafilePeerFiles, MaskedTilesKeepTransparencyAndMeetWithoutSeams) {
   const QRgb cream = qRgb(0xFA, 0xF0, 0xC8), red = qRgb(0xC8, 0x28, 0x28);
   for (const QSize size : {ReadMetafileHeader(data).size, QSize(251, 203), QSize(77, 61)}) {
     SCOPED_TRACE(size.width());
-    const QImage clear = RenderMetafile(data, size);
+    const QImage clear = drawnWhole(data, size);
     ASSERT_FALSE(clear.isNull());
     QImage white(size, QImage::Format_ARGB32);
     white.fill(Qt::white);
     {
       QPainter p(&white);
-      PlayMetafile(data, p, QRectF(QPointF(0, 0), QSizeF(size)));
+      MetafileBudget budget(unhurried());
+      PlayMetafile(data, p, QRectF(QPointF(0, 0), QSizeF(size)), &budget);
     }
     int opaqueWhite = 0, seams = 0, inside = 0;
     for (int y = 0; y < size.height(); ++y)
@@ -182,7 +197,7 @@ TEST(MetafilePeerFiles, GradientsClippedByExclusiveOrLeaveTheirBoxTransparent) {
   const QByteArray data = peerFile("lo-gradient.emf");
   for (const QSize size : {ReadMetafileHeader(data).size, QSize(240, 192)}) {
     SCOPED_TRACE(size.width());
-    const QImage clear = RenderMetafile(data, size);
+    const QImage clear = drawnWhole(data, size);
     ASSERT_FALSE(clear.isNull());
     int outside = 0, opaqueOutside = 0, inside = 0, seeThrough = 0;
     for (int y = 0; y < size.height(); ++y)

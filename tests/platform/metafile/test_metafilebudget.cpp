@@ -480,8 +480,11 @@ TEST(MetafileBudget, AGroupEndsTheDrawingsThatShareIt) {
   const Drawn outside = draw();
   EXPECT_TRUE(outside.first && outside.last);
 
-  // Several threads charging one group: every charge is counted once.
-  MetafileBudgetGroup shared;
+  // Several threads charging one group: every charge is counted once
+  // (however long a busy machine takes over them).
+  MetafileLimits unhurried = MetafileBudgetGroup::Default();
+  unhurried[MetafileCost::Time] = unhurried[MetafileCost::Elapsed] = 3600 * 1000;
+  MetafileBudgetGroup shared(unhurried);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&] {
@@ -541,7 +544,9 @@ TEST(MetafileBudget, TimeTheUnitsMissEndsTheDrawing) {
   } cases[] = {
       {"processor time", spin, 40, 100000, true, MetafileCost::Time},
       {"waiting", wait, 100000, 200, true, MetafileCost::Elapsed},
-      {"charges alone", [] {}, 40, 200, false, MetafileCost::Records},
+      // The processor time of the charges themselves: a busy machine may
+      // hold the thread for seconds between them, which is not the drawing's.
+      {"charges alone", [] {}, 40, 3600 * 1000, false, MetafileCost::Records},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -587,13 +592,18 @@ TEST(MetafileBudget, TimeTheUnitsMissEndsTheDrawing) {
 // A group's processor time is its drawings' sum: drawings that each stay
 // within their own time end once together they pass the group's.
 TEST(MetafileBudget, AGroupsTimeIsItsDrawingsSum) {
+  // Only the processor time runs out: a busy machine may take long
+  // between the spins.
   MetafileLimits page = MetafileBudgetGroup::Default();
   page[MetafileCost::Time] = 60;
+  page[MetafileCost::Elapsed] = 3600 * 1000;
   MetafileBudgetGroup group(page);
   const MetafileBudgetScope scope(&group);
   std::vector<int> spins;
+  MetafileLimits own = MetafileLimits::Default();
+  own[MetafileCost::Elapsed] = 3600 * 1000;
   for (int d = 0; d < 10; ++d) {
-    MetafileBudget drawing;  // five seconds of its own
+    MetafileBudget drawing(own);  // five seconds of its own
     int n = 0;
     while (n < 25 && drawing.charge(MetafileCost::Fonts, 1)) {
       busyMillisecond();
