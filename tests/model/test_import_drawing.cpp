@@ -112,6 +112,8 @@ TEST(ImportDrawing, DrawingsPastTheirWorkAreLeftOutWithWhyAndOrdinaryOnesAreDraw
 
 // Drawn in strips, a drawing is the same picture as one drawn at once.
 TEST(ImportDrawing, StripsMakeThePictureADrawingMakesAtOnce) {
+  // Time no busy machine uses up: the strips must be drawn whole to compare.
+  const ScopedDrawingLimits unhurried(0, 3600 * 1000);
   const QByteArray drawing =
       svg(300, 700,
           "<circle cx=\"150\" cy=\"350\" r=\"140\" fill=\"#3366cc\" stroke=\"#ff0000\" stroke-width=\"9\" "

@@ -10,7 +10,8 @@
 
 namespace tavolin::test {
 
-inline bool WaitForSpelling(TCustomRichText& rt, int timeoutMs = 20000) {
+// Only a fault runs into the time-out; a busy machine answers late.
+inline bool WaitForSpelling(TCustomRichText& rt, int timeoutMs = 120000) {
   QElapsedTimer t;
   t.start();
   while (!rt.LiveSpellingIdle() && t.elapsed() < timeoutMs) {

@@ -32,6 +32,8 @@ namespace tavolin {
 namespace {
 
 constexpr int kPrintTimeoutMs = 120000;
+constexpr int kPrintWaitMs = 10000;
+int g_printWaitMs = kPrintWaitMs;
 
 // The heap keeps what the preview freed for later use unless told to give it back.
 void giveBackFreedMemory() {
@@ -63,6 +65,8 @@ void TfrmEditMain::waitForPictures(const QElapsedTimer& clock, int limitMs) {
     if (!loaded) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 }
+
+void SetPrintWaitLimit(int milliseconds) { g_printWaitMs = milliseconds > 0 ? milliseconds : kPrintWaitMs; }
 
 QPrinter* SessionPrinter() {
   static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
@@ -148,11 +152,11 @@ void TfrmEditMain::actFilePrintExecute() {
   doc->showAllContent();
   QElapsedTimer clock;
   clock.start();
-  while (wbEditor_->hasPendingWork() && clock.elapsed() < 10000)
+  while (wbEditor_->hasPendingWork() && clock.elapsed() < g_printWaitMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   // The pictures of the content just put in are still loading: the paper
   // would leave out what has not arrived (a big photo takes a while).
-  waitForPictures(clock, 10000);
+  waitForPictures(clock, g_printWaitMs);
 
   {
     TfrmPrintPreview preview(this);

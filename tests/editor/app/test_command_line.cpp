@@ -68,13 +68,18 @@ struct Ran {
   QString out, err;
 };
 
-// Runs the program to its end; a run still going after 30 s is stopped and
-// counts as not ended.
+// How long a run of the program may take before it counts as hung: a busy
+// machine of two cores starting it beside other suites takes many seconds,
+// a run that waits for something that never comes takes forever.
+constexpr int kHangMs = 240000;
+
+// Runs the program to its end; a run still going after kHangMs is stopped
+// and counts as not ended.
 Ran run(const QStringList& args, const QString& tmp, bool display = true, const QString& platform = {}) {
   auto p = start(args, tmp, display, platform);
   Ran r;
-  if (!p->waitForStarted(30000)) return r;
-  r.ended = p->waitForFinished(30000);
+  if (!p->waitForStarted(kHangMs)) return r;
+  r.ended = p->waitForFinished(kHangMs);
   if (!r.ended) {
     p->kill();
     p->waitForFinished(5000);
@@ -269,7 +274,7 @@ TEST(CommandLine, TheWindowlessExportEndsWhateverQtOptionsItIsGiven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Ran r = run(c.args, tmp, false, c.platform);
-    ASSERT_TRUE(r.ended) << "did not end in 30 s";
+    ASSERT_TRUE(r.ended) << "did not end in " << kHangMs / 1000 << " s";
     if (c.exported) {
       EXPECT_EQ(r.code, 0) << r.err.toStdString();
       EXPECT_TRUE(QFileInfo(c.args.at(2) + "/index.html").isFile());
@@ -327,7 +332,7 @@ TEST(CommandLine, TheWindowlessExportAnswersForFilesThatAreNoSites) {
   };
   for (const Case& c : cases) {
     const Ran r = run({"--export", c.site, c.folder}, tmp, c.display);
-    ASSERT_TRUE(r.ended) << c.what << ": the export did not end in 30 s";
+    ASSERT_TRUE(r.ended) << c.what << ": the export did not end in " << kHangMs / 1000 << " s";
     if (c.exported) {
       EXPECT_EQ(r.code, 0) << c.what << ": " << r.err.toStdString();
       EXPECT_TRUE(QFileInfo(c.folder + "/index.html").isFile()) << c.what;
@@ -395,12 +400,12 @@ TEST(CommandLine, ProcessesOfOneUserKeepTheirWorkingFoldersWhileOthersEnd) {
 
   // The turned export, held still once it has begun to draw.
   auto first = start({"--export", turned, dir + "out-turned"}, tmp);
-  ASSERT_TRUE(first->waitForStarted(30000));
+  ASSERT_TRUE(first->waitForStarted(kHangMs));
   const QStringList before = filesBelow(own);
   bool drawing = false;
   QElapsedTimer waited;
   waited.start();
-  while (!drawing && first->state() == QProcess::Running && waited.elapsed() < 120000) {
+  while (!drawing && first->state() == QProcess::Running && waited.elapsed() < kHangMs) {
     for (const QString& f : filesBelow(own))
       if (!before.contains(f) && QFileInfo(f).fileName().startsWith("img")) drawing = true;
     if (!drawing) QThread::msleep(2);
@@ -415,7 +420,7 @@ TEST(CommandLine, ProcessesOfOneUserKeepTheirWorkingFoldersWhileOthersEnd) {
   EXPECT_EQ(second.code, 0) << second.err.toStdString();
   EXPECT_TRUE(QFileInfo(dir + "out-plain/index.html").isFile());
 
-  ASSERT_TRUE(first->waitForFinished(300000));
+  ASSERT_TRUE(first->waitForFinished(2 * kHangMs));
   const QString firstErr = QString::fromLocal8Bit(first->readAllStandardError());
   EXPECT_EQ(first->exitCode(), 0) << firstErr.toStdString();
   // Its drawing threads end with it, leaving no complaint on the terminal.

@@ -566,7 +566,7 @@ TEST(InsertCommands, MetafilePicturesShowTheirDrawingInTheViewAndTheExport) {
     const QString script = "(function(){var m=document.getElementById('" + c->GetId() +
                            "').querySelector('img');return m && m.complete ? m.naturalWidth : -1;})()";
     int width = -1;
-    test::waitFor([&] { return (width = test::evalInView(view, script).toInt()) > 0; }, 10000);
+    test::waitFor([&] { return (width = test::evalInView(view, script).toInt()) > 0; });
     EXPECT_EQ(width, 192);
   }
   // Dropped, the same.

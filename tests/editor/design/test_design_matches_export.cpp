@@ -104,7 +104,7 @@ QVariant runInPage(QWebEnginePage& page, const QString& script) {
     result = v;
     done = true;
   });
-  test::waitFor([&] { return done; }, 20000);
+  test::waitFor([&] { return done; });
   return result;
 }
 
@@ -140,7 +140,7 @@ TEST(DesignMatchesExport, ListsTablesAndTextSitWhereTheExportedPageHasThem) {
   bool loaded = false;
   QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
   page.load(QUrl::fromLocalFile(job.OutputFolder + "index.html"));
-  ASSERT_TRUE(test::waitFor([&] { return loaded; }, 30000));
+  ASSERT_TRUE(test::waitFor([&] { return loaded; }));
   const QJsonObject inExport = measure(runInPage(page, call));
 
   // Both pages know every line and every cell.

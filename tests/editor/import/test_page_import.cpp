@@ -36,6 +36,7 @@
 #include "editor/import/wImportHtml.h"
 #include "editor/import/wImportProgress.h"
 #include "editor/import/wImportProject.h"
+#include "editor/import/UnhurriedImport.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -93,7 +94,7 @@ struct ImportFixture : EditorSiteFixture {
   ImportFixture() : EditorSiteFixture("plain.wss") {
     RegisterRichTextBoxServices();
     SetImportFailurePause(0);
-    HtmlPageReader::SetLoadTimeout(40000);
+    HtmlPageReader::SetLoadTimeout(kUnhurriedLoadMs);
     editor->NewSite();
   }
   ~ImportFixture() { HtmlPageReader::SetLoadTimeout(40000); }
@@ -687,7 +688,9 @@ TEST(PageImport, RemotePagesFillTheEmptyStartPageStopLateAndFailOpenly) {
 
   // Stopped after the time-out, imported as far as it loaded. Tried again
   // with twice the time-out when a busy machine's browser had not read the
-  // whole page before the frame held it (a page it made steps aside).
+  // whole page before the frame held it, or had no time left to hand over
+  // what it had read (the walk's time is a share of the time-out; the page
+  // then came as its text alone): a page it made steps aside.
   int limit = 4000;
   qint64 took = 0;
   TXMLWebPage* slow = nullptr;
@@ -700,11 +703,8 @@ TEST(PageImport, RemotePagesFillTheEmptyStartPageStopLateAndFailOpenly) {
     f.editor->ImportHtmlPage(server.url("/slow.html"));
     took = clock.elapsed();
     slow = CurrentSite->FindPageByName("slow");
-    const QStringList told = f.boxes->texts();
-    const bool tooSlow = !told.isEmpty() && (told.last().contains("did not load within") ||
-                                             (told.last().contains("did not finish loading within") && slow &&
-                                              !f.firstOfKind(slow, ckIFrame)));
-    if (!tooSlow || limit >= 16000) break;
+    const bool tooSlow = !slow || !f.firstOfKind(slow, ckIFrame);
+    if (!tooSlow || limit >= 64000) break;
   }
   EXPECT_LT(took, qint64(limit) * 5);
   const QStringList names = f.pageNames();

@@ -15,6 +15,7 @@
 #include "editor/import/EditorImport.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
+#include "editor/import/UnhurriedImport.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -57,7 +58,7 @@ TEST(PageImportAddresses, LinksHoldingAmpersandsAreExportedAsThePageHadThem) {
   EditorSiteFixture f("plain.wss");
   RegisterRichTextBoxServices();
   SetImportFailurePause(0);
-  HtmlPageReader::SetLoadTimeout(40000);
+  HtmlPageReader::SetLoadTimeout(kUnhurriedLoadMs);
   f.editor->NewSite();
   const QString dir = makeTempDir("amp");
   // "&amp;" and a bare "&", quoted and not, and "&copy=" which a browser

@@ -26,6 +26,7 @@
 #include "editor/import/HtmlPageReader.h"
 #include "editor/import/wImportProgress.h"
 #include "editor/window/wMain.h"
+#include "editor/import/UnhurriedImport.h"
 #include "model/ImportDrawing.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -97,11 +98,20 @@ class WorkTicks {
 
 QByteArray dataAddress(const QByteArray& svg) { return "data:image/svg+xml;base64," + svg.toBase64(); }
 
+// The import and each drawing are given time that no busy machine uses up:
+// what is left out must be left out for its work, not for the machine's
+// speed. Tests of those times set their own.
 struct DrawingsFixture : EditorSiteFixture {
   DrawingsFixture() : EditorSiteFixture("plain.wss") {
     RegisterRichTextBoxServices();
     SetImportFailurePause(0);
+    HtmlPageReader::SetLoadTimeout(kUnhurriedLoadMs);
+    SetDrawingLimitsForTest(0, kUnhurriedLoadMs);
     editor->NewSite();
+  }
+  ~DrawingsFixture() {
+    HtmlPageReader::SetLoadTimeout(40000);
+    SetDrawingLimitsForTest(0, 0);
   }
   test::ScopedEditorDialogs keepDialogs;
 

@@ -24,6 +24,7 @@
 #include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "editor/window/wMain.h"
+#include "editor/import/UnhurriedImport.h"
 #include "model/ImportFiles.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -93,7 +94,7 @@ struct FilesFixture : EditorSiteFixture {
   FilesFixture() : EditorSiteFixture("plain.wss") {
     RegisterRichTextBoxServices();
     SetImportFailurePause(0);
-    HtmlPageReader::SetLoadTimeout(40000);
+    HtmlPageReader::SetLoadTimeout(kUnhurriedLoadMs);
     editor->NewSite();
   }
   ~FilesFixture() { HtmlPageReader::SetLoadTimeout(40000); }

@@ -23,6 +23,7 @@
 #include "editor/import/EditorImport.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
+#include "editor/import/UnhurriedImport.h"
 #include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -186,7 +187,7 @@ struct LayoutFixture : EditorSiteFixture {
   LayoutFixture() : EditorSiteFixture("plain.wss") {
     RegisterRichTextBoxServices();
     SetImportFailurePause(0);
-    HtmlPageReader::SetLoadTimeout(40000);
+    HtmlPageReader::SetLoadTimeout(kUnhurriedLoadMs);
     editor->NewSite();
   }
   ~LayoutFixture() { HtmlPageReader::SetLoadTimeout(40000); }

@@ -19,6 +19,7 @@
 #include "editor/import/EditorImport.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
+#include "editor/import/UnhurriedImport.h"
 #include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -55,7 +56,7 @@ struct ImportFixture : EditorSiteFixture {
   ImportFixture() : EditorSiteFixture("plain.wss") {
     RegisterRichTextBoxServices();
     SetImportFailurePause(0);
-    HtmlPageReader::SetLoadTimeout(40000);
+    HtmlPageReader::SetLoadTimeout(kUnhurriedLoadMs);
     oldRenderer = GetPublishRenderer();
     SetPublishRenderer(&renderer);
     editor->NewSite();

@@ -40,6 +40,9 @@ namespace {
 
 struct PrintFixture : test::EditorSiteFixture {
   PrintFixture() : EditorSiteFixture(QStringLiteral("plain.wss")) {
+    // Print waits for the page's pictures as long as a busy machine takes:
+    // the paper is compared with what the page has.
+    SetPrintWaitLimit(test::kEventWaitMs);
     editor->NewSite();
     // A red box with words, well inside the first page.
     auto c = page()->NewComponent(ckText);
@@ -52,7 +55,10 @@ struct PrintFixture : test::EditorSiteFixture {
     editor->InsertNewComponent(std::move(c));
     editor->ClearSelection();
   }
-  ~PrintFixture() { SessionPrinter()->setPageOrientation(QPageLayout::Portrait); }
+  ~PrintFixture() {
+    SessionPrinter()->setPageOrientation(QPageLayout::Portrait);
+    SetPrintWaitLimit(0);
+  }
   test::ScopedEditorDialogs keepDialogs;
 
   int spacerTop() const {
@@ -322,7 +328,7 @@ TEST(PrintPreview, ThePreviewDrawsWhatIsShownAndGivesItsMemoryBack) {
     ++shown;
     dialog->resize(900, 700);
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, test::kEventWaitMs));
     TPreviewPages* preview = dialog->Pages();
     pages = preview->PageCount();
     const QSize view = preview->viewport()->size();

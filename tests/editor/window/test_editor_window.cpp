@@ -227,7 +227,7 @@ TEST(FrameWindow, RecentFilesOpenTheChosenSiteByKeyboardAndMouse) {
   ASSERT_NE(frame.editor(), nullptr);
   ASSERT_TRUE(test::waitForView(frame.editor()->designView()));
   frame.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, test::kEventWaitMs));
   ASSERT_EQ(CurrentSite->GetFileName(), QFileInfo(first).absoluteFilePath());
 
   QMenuBar* bar = frame.editor()->menuBar();

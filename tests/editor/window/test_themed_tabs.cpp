@@ -28,7 +28,7 @@ struct Tabs {
     }
     control.SetHotTrack(true);
     control.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&control));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&control, 60000));
   }
   QImage look() const { return bar()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
   QImage tab(const QImage& image, int i) const { return image.copy(bar()->tabRect(i)); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -405,6 +406,10 @@ TEST_F(JavaScriptDialogTest, PreviewFillsOnlyItsPlaceholdersAndStaysInItsFolder)
   EXPECT_FALSE(ScriptPreviewAllows(QUrl::fromLocalFile(folder + "a.gif"), QString()));
 }
 
+// How long a test asks the preview browser before it gives up: only a fault
+// runs into it, a busy machine's browser may take many seconds to start.
+constexpr int kBrowserWaitMs = 120000;
+
 // The embedded browser runs the chosen script: the clock shows the time.
 TEST_F(JavaScriptDialogTest, LivePreviewRunsTheScript) {
   TfrmEditorJavaScript d(nullptr, true);
@@ -416,7 +421,7 @@ TEST_F(JavaScriptDialogTest, LivePreviewRunsTheScript) {
   // The answers may come after the wait: they write into shared state only.
   const QRegularExpression time("\\d\\d:\\d\\d:\\d\\d");
   auto shown = std::make_shared<QString>();
-  for (int tries = 0; tries < 200 && !time.match(*shown).hasMatch(); ++tries) {
+  for (const QDeadlineTimer hang(kBrowserWaitMs); !time.match(*shown).hasMatch() && !hang.hasExpired();) {
     d.PreviewWb->page()->runJavaScript("document.body ? document.body.innerText : ''",
                                        [shown](const QVariant& v) { *shown = v.toString(); });
     QEventLoop wait;
@@ -453,7 +458,7 @@ TEST_F(JavaScriptDialogTest, LivePreviewLoadsOnlyItsOwnFolder) {
   d.LoadLibraryFrom(writeLibrary(xml.toUtf8()));
   ASSERT_EQ(d.Kind(), 2);
   auto widths = std::make_shared<QString>();
-  for (int tries = 0; tries < 200 && !widths->startsWith("20 "); ++tries) {
+  for (const QDeadlineTimer hang(kBrowserWaitMs); !widths->startsWith("20 ") && !hang.hasExpired();) {
     d.PreviewWb->page()->runJavaScript(
         "(function(){function w(i){var e=document.getElementById(i);return e?e.naturalWidth:-1;}"
         "return w('own')+' '+w('out')+' '+w('net');})()",

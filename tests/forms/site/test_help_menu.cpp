@@ -130,7 +130,7 @@ TEST_F(HelpMenuTest, F1OpensTheHelpThroughTheDesktopAndSaysWhyWhenItCannot) {
   } restore;
   f.editor->show();
   f.editor->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(f.editor.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.editor.get(), test::kEventWaitMs));
   warnings().clear();
   const QtMessageHandler old = qInstallMessageHandler(keepWarning);
   QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : f.editor.get();

@@ -400,7 +400,7 @@ TEST(RichTextEditDrop, TheDropCaretFollowsTheDragAndReadOnlyEditorsRefuse) {
   tall.over(m, QPoint(10, 5));
   QElapsedTimer waited;
   waited.start();
-  while (tall.rt.VPos() >= from && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (tall.rt.VPos() >= from && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_LT(tall.rt.VPos(), from);
   QApplication::sendEvent(tall.rt.viewport(), &leave);
   const int stopped = tall.rt.VPos();

@@ -548,9 +548,11 @@ TEST(RVTableEdit, ADragFromACellEditorBelowTheControlScrollsIt) {
   const QPoint below = w->mapFrom(outer, QPoint(e.inCell(0, 0).x(), outer->height() + 15));
   e.mouse(w, QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
   EXPECT_TRUE(e.rt.ScrollTimerActive());
+  // Until the scroll timer has fired (a busy machine may hold it for
+  // seconds); only a fault runs into the minute.
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 400) QApplication::processEvents();
+  while (e.rt.RVData()->GetVOffs() == 0 && clock.elapsed() < 60000) QApplication::processEvents();
   EXPECT_GT(e.rt.RVData()->GetVOffs(), 0);
   EXPECT_TRUE(e.t->PartiallySelected());
   e.mouse(w, QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
