@@ -30,6 +30,14 @@ using test::words;
 
 namespace {
 
+// The program's limits with time no machine uses up, however slow or busy:
+// what runs out is the units a test looks at, never the clocks (the tests of
+// the clocks set their own).
+MetafileLimits unhurried(MetafileLimits limits = MetafileLimits::Default()) {
+  limits[MetafileCost::Time] = limits[MetafileCost::Elapsed] = 3600 * 1000;
+  return limits;
+}
+
 QImage played(const QByteArray& data, MetafileBudget& budget) {
   QImage img(96, 96, QImage::Format_ARGB32);
   img.fill(Qt::white);
@@ -73,7 +81,7 @@ void spacedText(EmfBuilder& b, int x, int y, const QByteArray& s, int advance) {
 }
 
 MetafileLimits limitsWith(MetafileCost kind, qint64 max) {
-  MetafileLimits l = MetafileLimits::Default();
+  MetafileLimits l = unhurried();
   l[kind] = max;
   return l;
 }
@@ -81,7 +89,7 @@ MetafileLimits limitsWith(MetafileCost kind, qint64 max) {
 }  // namespace
 
 TEST(MetafileBudget, ChargesUntilALimitAndStaysSpent) {
-  MetafileLimits l = MetafileLimits::Default();
+  MetafileLimits l = unhurried();
   l[MetafileCost::Pixels] = 100;
   l[MetafileCost::Bytes] = 50;
   MetafileBudget b(l);
@@ -103,7 +111,7 @@ TEST(MetafileBudget, ChargesUntilALimitAndStaysSpent) {
   EXPECT_FALSE(b.charge(MetafileCost::Texts, 0));
   EXPECT_EQ(b.spentOn(), MetafileCost::Pixels);
 
-  MetafileBudget huge;
+  MetafileBudget huge(unhurried());
   EXPECT_TRUE(huge.charge(MetafileCost::Points, 5));
   EXPECT_FALSE(huge.charge(MetafileCost::Points, std::numeric_limits<qint64>::max()));  // no overflow
   EXPECT_EQ(huge.used(MetafileCost::Points), std::numeric_limits<qint64>::max());
@@ -196,7 +204,7 @@ TEST(MetafileBudget, WorkIsChargedByWhatItCovers) {
       {"polygon by its points", EmfBuilder().rec(3, polygon).bytes(), MetafileCost::Points, 2000, 2100},
   };
   for (const auto& c : cases) {
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     played(c.data, budget);
     EXPECT_FALSE(budget.spent()) << c.name;
     EXPECT_GE(budget.used(c.kind), c.min) << c.name;
@@ -210,7 +218,7 @@ TEST(MetafileBudget, OneRowPatternsFillTheirShapes) {
                              .rectangle(0, 0, 48, 48).bytes();
   const QByteArray wmf = WmfBuilder().patternBrush(oneRowDib(4096, 4096), 0).rectangle(0, 0, 500, 500).bytes();
   for (const QByteArray& data : {emf, wmf}) {
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     const QImage img = played(data, budget);
     EXPECT_GT(darkCount(img, QRect(12, 12, 24, 24)), 24 * 24 / 2);
     EXPECT_EQ(darkCount(img, QRect(56, 56, 40, 40)), 0);
@@ -228,7 +236,7 @@ TEST(MetafileBudget, ASpentBudgetEndsTheDrawingAndKeepsWhatIsDrawn) {
     return b.solidBrush(0, 3).rectangle(56, 56, 96, 96).bytes();
   };
   const QByteArray white16 = test::dib24(16, 16, 0xFFFFFF);
-  MetafileBudget first;
+  MetafileBudget first(unhurried());
   played(EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 48, 48).bytes(), first);
   const qint64 firstShape = first.used(MetafileCost::Pixels);
   const struct {
@@ -289,7 +297,7 @@ TEST(MetafileBudget, ASpentBudgetEndsTheDrawingAndKeepsWhatIsDrawn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Without a limit the whole picture draws.
-    MetafileBudget whole;
+    MetafileBudget whole(unhurried());
     const QImage all = played(c.data, whole);
     EXPECT_FALSE(whole.spent());
     EXPECT_GT(darkCount(all, QRect(60, 60, 30, 30)), 30 * 30 / 2);
@@ -356,7 +364,7 @@ TEST(MetafileBudget, ShapesReachingFarOutsideDrawTheirVisiblePart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     const QImage img = played(c.data, budget);
     EXPECT_FALSE(budget.spent());
     for (const QPoint& p : c.inked) EXPECT_TRUE(dark(img, p.x(), p.y())) << p.x() << "," << p.y();
@@ -409,7 +417,7 @@ TEST(MetafileBudget, StripedClipRegionsClipToTheirCells) {
     const int side = 2 * n * scale;
     QImage img(side, side, QImage::Format_ARGB32);
     img.fill(Qt::white);
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     {
       QPainter p(&img);
       ASSERT_TRUE(PlayMetafile(grid(n), p, QRectF(0, 0, side, side), &budget));
@@ -433,7 +441,7 @@ TEST(MetafileBudget, PathsGrowRecordByRecord) {
   b.pen(0, 1, 0, 1).rec(59, {}).rec(27, dwords({0, 0}));
   for (int i = 1; i <= 20000; ++i) b.rec(54, dwords({i % 2 ? 90 : 4, i * 90 / 20000}));
   b.rec(60, {}).rec(64, dwords({0, 0, 96, 96}));
-  MetafileBudget budget;
+  MetafileBudget budget(unhurried());
   const QImage img = played(b.bytes(), budget);
   EXPECT_FALSE(budget.spent());
   // Read once and drawn once: about two points each.
@@ -453,14 +461,14 @@ TEST(MetafileBudget, AGroupEndsTheDrawingsThatShareIt) {
     for (int i = 0; i < 4; ++i) b.font(2, 12, "Face " + QByteArray::number(i)).text(60, 0, " ");
     return b.solidBrush(0, 3).rectangle(56, 56, 96, 96).bytes();
   }();
-  MetafileLimits limits = MetafileBudgetGroup::Default();
+  MetafileLimits limits = unhurried(MetafileBudgetGroup::Default());
   limits[MetafileCost::Fonts] = 6;
   MetafileBudgetGroup group(limits);
   struct Drawn {
     bool first, last;
   };
   const auto draw = [&] {
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     const QImage img = played(picture, budget);
     return Drawn{darkCount(img, QRect(12, 12, 24, 24)) > 24 * 24 / 2, darkCount(img, QRect(60, 60, 30, 30)) > 0};
   };
@@ -473,7 +481,7 @@ TEST(MetafileBudget, AGroupEndsTheDrawingsThatShareIt) {
     EXPECT_FALSE(none.first || none.last);
     EXPECT_TRUE(group.spent());
     EXPECT_EQ(group.used(MetafileCost::Bytes), 0);
-    MetafileBudget more;
+    MetafileBudget more(unhurried());
     EXPECT_FALSE(more.charge(MetafileCost::Records, 1));
     EXPECT_TRUE(more.spentInGroup());
   }
@@ -482,15 +490,13 @@ TEST(MetafileBudget, AGroupEndsTheDrawingsThatShareIt) {
 
   // Several threads charging one group: every charge is counted once
   // (however long a busy machine takes over them).
-  MetafileLimits unhurried = MetafileBudgetGroup::Default();
-  unhurried[MetafileCost::Time] = unhurried[MetafileCost::Elapsed] = 3600 * 1000;
-  MetafileBudgetGroup shared(unhurried);
+  MetafileBudgetGroup shared(unhurried(MetafileBudgetGroup::Default()));
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&] {
       const MetafileBudgetScope scope(&shared);
       for (int i = 0; i < 10000; ++i) {
-        MetafileBudget b;
+        MetafileBudget b(unhurried());
         b.charge(MetafileCost::Texts, 1);
         b.charge(MetafileCost::Bytes, 100);
       }
@@ -499,11 +505,11 @@ TEST(MetafileBudget, AGroupEndsTheDrawingsThatShareIt) {
   EXPECT_EQ(shared.used(MetafileCost::Texts), 40000);
   EXPECT_EQ(shared.used(MetafileCost::Bytes), 0);
   // Bytes a group cannot hold are refused to that drawing only.
-  MetafileLimits small = MetafileBudgetGroup::Default();
+  MetafileLimits small = unhurried(MetafileBudgetGroup::Default());
   small[MetafileCost::Bytes] = 1000;
   MetafileBudgetGroup held(small);
   const MetafileBudgetScope scope(&held);
-  MetafileBudget big, little;
+  MetafileBudget big(unhurried()), little(unhurried());
   EXPECT_FALSE(big.charge(MetafileCost::Bytes, 2000));
   EXPECT_TRUE(little.charge(MetafileCost::Bytes, 500));
   EXPECT_FALSE(held.spent());
@@ -594,15 +600,14 @@ TEST(MetafileBudget, TimeTheUnitsMissEndsTheDrawing) {
 TEST(MetafileBudget, AGroupsTimeIsItsDrawingsSum) {
   // Only the processor time runs out: a busy machine may take long
   // between the spins.
-  MetafileLimits page = MetafileBudgetGroup::Default();
+  MetafileLimits page = unhurried(MetafileBudgetGroup::Default());
   page[MetafileCost::Time] = 60;
-  page[MetafileCost::Elapsed] = 3600 * 1000;
   MetafileBudgetGroup group(page);
   const MetafileBudgetScope scope(&group);
   std::vector<int> spins;
-  MetafileLimits own = MetafileLimits::Default();
-  own[MetafileCost::Elapsed] = 3600 * 1000;
   for (int d = 0; d < 10; ++d) {
+    MetafileLimits own = unhurried();
+    own[MetafileCost::Time] = 5000;
     MetafileBudget drawing(own);  // five seconds of its own
     int n = 0;
     while (n < 25 && drawing.charge(MetafileCost::Fonts, 1)) {
@@ -637,7 +642,7 @@ TEST(MetafileBudget, GlyphsAreChargedOnceForEachFaceSizeStyleAndTurn) {
       fontRec(b, t.height, t.escapement, t.weight, t.face);
       b.text(10, 40, t.text, t.numbers ? 0x10 : 0);
     }
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     played(b.bytes(), budget);
     EXPECT_FALSE(budget.spent());
     return budget.used(MetafileCost::Glyphs);
@@ -668,7 +673,7 @@ TEST(MetafileBudget, GlyphsAreChargedOnceForEachFaceSizeStyleAndTurn) {
     b.text(10, 40, "abc");
     return b.bytes();
   }();
-  MetafileBudget small, large;
+  MetafileBudget small(unhurried()), large(unhurried());
   played(abc, small);
   QImage big(400, 400, QImage::Format_ARGB32);
   QPainter p(&big);
@@ -684,15 +689,15 @@ TEST(MetafileBudget, AGroupIsChargedForAGlyphOnceOnEachThread) {
   fontRec(b, -12);
   b.text(10, 40, "abcd");
   const QByteArray picture = b.bytes();
-  MetafileBudget alone;
+  MetafileBudget alone(unhurried());
   played(picture, alone);
   const qint64 glyphs = alone.used(MetafileCost::Glyphs);
   ASSERT_GT(glyphs, 0);
 
-  MetafileBudgetGroup group;
+  MetafileBudgetGroup group(unhurried(MetafileBudgetGroup::Default()));
   const auto drawInGroup = [&] {
     const MetafileBudgetScope scope(&group);
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     played(picture, budget);
     return budget.used(MetafileCost::Glyphs);
   };
@@ -706,11 +711,11 @@ TEST(MetafileBudget, AGroupIsChargedForAGlyphOnceOnEachThread) {
   EXPECT_EQ(group.used(MetafileCost::Glyphs), 2 * glyphs);
 
   // A group whose glyphs are spent ends the drawings that make more.
-  MetafileLimits limits = MetafileBudgetGroup::Default();
+  MetafileLimits limits = unhurried(MetafileBudgetGroup::Default());
   limits[MetafileCost::Glyphs] = glyphs;
   MetafileBudgetGroup small(limits);
   const MetafileBudgetScope scope(&small);
-  MetafileBudget first, second;
+  MetafileBudget first(unhurried()), second(unhurried());
   played(picture, first);
   EXPECT_FALSE(first.spent());
   EmfBuilder more;
@@ -730,7 +735,7 @@ TEST(MetafileBudget, LargeLettersAreChargedByTheirOutlinesEachTimeTheyAreDrawn) 
     EmfBuilder b;
     fontRec(b, -150);
     for (int i = 0; i < times; ++i) b.text(0, 0, text);
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     played(b.bytes(), budget);
     EXPECT_FALSE(budget.spent());
     return budget.used(MetafileCost::Points);
@@ -755,7 +760,7 @@ TEST(MetafileBudget, GiantLettersOutsideThePictureAreLeftOut) {
     QImage img(480, 480, QImage::Format_ARGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     EXPECT_TRUE(PlayMetafile(b.bytes(), p, QRectF(0, 0, 480, 480), &budget));
     EXPECT_FALSE(budget.spent());
     return img;
@@ -807,7 +812,7 @@ TEST(MetafileBudget, StretchedBitmapsAreChargedByModeAndDirection) {
       {"2x2 turned, HALFTONE", stretched(4, 2, 2, 1, true), 11 * area, 12 * area},
   };
   for (const auto& c : cases) {
-    MetafileBudget budget;
+    MetafileBudget budget(unhurried());
     played(c.data, budget);
     EXPECT_FALSE(budget.spent()) << c.name;
     EXPECT_GE(budget.used(MetafileCost::Pixels), c.min) << c.name;
