@@ -24,6 +24,7 @@
 #include "model/dwWebPage.h"
 #include "platform/PlatformColors.h"
 #include "richtext/controls/RichTextEdit.h"
+#include "richtext/layout/RVDrawer.h"
 #include "richtext/style/RVStyle.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
@@ -271,5 +272,111 @@ TEST(TextBoxUnicodeFace, CellsTypedInAnOpenCellKeepTheirStylesThroughSaveAndReop
     EXPECT_EQ(drawn.join(", ").toStdString(), "plain unicode #000000, bold unicode #000000");
     EXPECT_EQ(f.boxes->texts().join('\n').toStdString(), "");
     EXPECT_EQ(c->GetExportHtml().toStdString(), exported.toStdString());
+  }
+}
+
+namespace {
+
+// Each cell of a table's first row as the window has it: the face of the
+// style of its letters, the face the engine draws that style with, and its
+// width.
+struct CellFace {
+  QString style, drawn;
+  int width = 0;
+};
+
+QList<CellFace> firstRowFaces(TfrmEditorText& w) {
+  QList<CellFace> out;
+  TRVTableItemInfo* t = WindowTableTarget(w).Table;
+  if (!t) return out;
+  for (int c = 0; c < t->ColCount(); ++c) {
+    CellFace f;
+    const TRVTableCellData* cell = t->GetCell(0, c);
+    if (!cell) continue;
+    f.width = cell->Width();
+    const TCustomRVData& d = t->LayoutData(*cell);
+    for (int i = 0; i < d.ItemCount(); ++i)
+      if (const TFontInfo* s = w.rvs->TextStyles().At(d.GetItem(i)->StyleNo); s && d.ItemLength(i) > 0) {
+        f.style = s->FontName;
+        f.drawn = QFontInfo(RVFontForStyle(*s)).family();
+      }
+    out << f;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Letters of three scripts typed by keys or committed by an input method
+// into the cells of a new table's first row: while typing, the font box
+// names the face the cell's letters are stored in, which the engine draws
+// as the font box's name is drawn. After OK, saving and opening the site
+// again, each cell's letters keep that face, the font box names it again
+// with the caret in the cell, and no cell changes its width.
+TEST(TextBoxUnicodeFace, CellsTypedInOtherScriptsKeepTheFaceTheFontBoxNamesThroughSaveAndReopen) {
+  struct Cell {
+    const char* text;
+    Way way;
+  };
+  const Cell cells[] = {{"Ячейка один", Way::Key}, {"Κελί δύο", Way::Commit}, {"خلية ثلاثة", Way::Key}};
+  FaceFixture f;
+  const int before = f.page()->GetComponentCount();
+  answerNewTable(2, 3);
+  QStringList boxWhileTyping;
+  QList<CellFace> typed, reopened;
+  bool opened = false;
+  test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+    opened = true;
+    settle();
+    for (const Cell& c : cells) {
+      enter(U8(c.text), c.way);
+      boxWhileTyping << w->lsFonts->currentText();
+      key(Qt::Key_Tab, Qt::NoModifier);
+    }
+    typed = firstRowFaces(*w);
+    w->btnOK->click();
+  });
+  f.editor->action("actInsertTable")->trigger();
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(typed.size(), 3);
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(cells[c].text);
+    EXPECT_FALSE(typed[c].style.isEmpty());
+    EXPECT_EQ(boxWhileTyping[c].toStdString(), typed[c].style.toStdString());
+    EXPECT_EQ(QFontInfo(QFont(boxWhileTyping[c])).family().toStdString(), typed[c].drawn.toStdString());
+  }
+
+  TXMLWebComponent* c = f.page()->GetComponent(before);
+  const QString id = c->GetId();
+  ASSERT_TRUE(f.editor->SaveSiteTo(f.dir + "cells.wss"));
+  f.editor->CloseSite();
+  TfrmEditorText::DestroyInstance();
+  f.editor->OpenSite(f.dir + "cells.wss", false);
+  f.doc = f.editor->designView()->document();
+  ASSERT_NE(f.page()->FindComponent(id), nullptr);
+  opened = false;
+  QStringList boxReopened;
+  test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+    opened = true;
+    settle();
+    reopened = firstRowFaces(*w);
+    // The caret at the end of each cell's letters.
+    for (int i = 0; i < 3; ++i) {
+      key(Qt::Key_End, Qt::NoModifier);
+      boxReopened << w->lsFonts->currentText();
+      key(Qt::Key_Tab, Qt::NoModifier);
+    }
+    w->btnCancel->click();
+  });
+  f.select({id});
+  f.editor->DesignDoubleClick();
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(reopened.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cells[i].text);
+    EXPECT_EQ(reopened[i].style.toStdString(), typed[i].style.toStdString());
+    EXPECT_EQ(reopened[i].drawn.toStdString(), typed[i].drawn.toStdString());
+    EXPECT_EQ(boxReopened[i].toStdString(), boxWhileTyping[i].toStdString());
+    EXPECT_EQ(reopened[i].width, typed[i].width);
   }
 }
