@@ -1242,12 +1242,14 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
           v.taken = localIsKind(path, kind, &v.why, &v.size, &v.drawing);
           verdict = verdicts_.insert(id, v);
         }
-        if (verdict->taken) {
+        // A drawing the browser was given as a picture and could not draw
+        // (or refused) is left out, as its line says: named once, with the
+        // browser's reason, and never kept as the browser's empty box.
+        if (verdict->drawing && services_ && services_->Named(path)) {
+        } else if (verdict->taken) {
           result = file.path;
           found = verdict->size;
-        } else if (!(verdict->drawing && services_ && services_->Named(path))) {
-          // A drawing the browser was given as a picture and refused is
-          // named once, with the browser's reason.
+        } else {
           reason = verdict->why;
         }
       }

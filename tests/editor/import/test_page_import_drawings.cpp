@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include "editor/import/EditorImport.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/import/wImportProgress.h"
+#include "editor/output/EditorSiteOutput.h"
 #include "editor/window/wMain.h"
 #include "editor/import/UnhurriedImport.h"
 #include "model/ImportDrawing.h"
@@ -375,4 +377,83 @@ TEST(PageImportDrawings, ARefusedSvgFileIsNamedOnce) {
     ASSERT_EQ(named.size(), 1) << f.lastMessage().toStdString();
     EXPECT_TRUE(named.first().contains(kTooMuch)) << named.first().toStdString();
   }
+}
+
+namespace {
+
+// A drawing of many shapes within every work limit: its check and drawing
+// take longer than a millisecond on any machine.
+QByteArray manyShapes(const char* colour) {
+  QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">";
+  for (int i = 0; i < 3000; ++i)
+    svg += "<rect x=\"" + QByteArray::number(i % 290) + "\" y=\"" + QByteArray::number(i % 190) +
+           "\" width=\"10\" height=\"10\" fill=\"" + colour + "\"/>";
+  return svg + "</svg>";
+}
+
+}  // namespace
+
+// An SVG file the browser was given and that was not drawn within the time
+// one drawing may take (that time cut to a millisecond here) is left out as
+// its line says: no object of the page, the saved site and the export name
+// it. The same file within the time comes in at the size the page gives it,
+// is saved and published. Imported, saved and exported as a user would.
+TEST(PageImportDrawings, AnSvgPictureNotDrawnInTimeIsInNeitherTheSiteNorTheExport) {
+  DrawingsFixture f;
+  const QString dir = makeTempDir("late");
+  const struct {
+    const char* name;
+    const char* colour;
+    int milliseconds;  // the time one drawing may take (0: the program's own)
+    bool kept;
+  } cases[] = {
+      {"late", "#c02040", 1, false},
+      {"intime", "#2040c0", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QString::fromLatin1(c.name);
+    ASSERT_TRUE(writeFile(dir + name + ".svg", manyShapes(c.colour)));
+    ASSERT_TRUE(writeFile(dir + name + ".html", "<html><body><p>Words</p><img src=\"" + QByteArray(c.name) +
+                                                    ".svg\" width=\"150\" height=\"100\"></body></html>"));
+    SetDrawingLimitsForTest(0, c.milliseconds);
+    f.editor->ImportHtmlPage(dir + name + ".html");
+    SetDrawingLimitsForTest(0, 0);
+    TXMLWebPage* p = CurrentSite->FindPageByName(name);
+    ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
+    const QStringList named = f.lastMessage().split("\r\n").filter(dir + name + ".svg (");
+    const QList<TXMLWebComponent*> pictures = componentsOfKind(p, ckImage);
+    if (!c.kept) {
+      ASSERT_EQ(named.size(), 1) << f.lastMessage().toStdString();
+      EXPECT_TRUE(named.first().contains("not drawn within 1 second")) << named.first().toStdString();
+      EXPECT_TRUE(pictures.isEmpty()) << pictures.first()->GetAttr("src").toStdString();
+    } else {
+      EXPECT_TRUE(named.isEmpty()) << f.lastMessage().toStdString();
+      ASSERT_EQ(pictures.size(), 1) << f.lastMessage().toStdString();
+      EXPECT_EQ(QSize(pictures.first()->GetWidth(), pictures.first()->GetHeight()), QSize(150, 100));
+    }
+  }
+  const QString saved = makeTempDir("lateSaved");
+  ASSERT_TRUE(f.editor->SaveSiteTo(saved + "late.wss"));
+  QFile site(saved + "late.wss");
+  ASSERT_TRUE(site.open(QIODevice::ReadOnly));
+  const QByteArray siteText = site.readAll();
+  const QString out = makeTempDir("lateExported");
+  QString report;
+  ExportSiteToFolder(CurrentSite, out, &report);
+  // What the export holds: its pages' text and its files' bytes.
+  QByteArray pages, files;
+  for (QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    QFile file(it.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray bytes = file.readAll();
+    (file.fileName().endsWith(".html") ? pages : files) += bytes;
+  }
+  EXPECT_FALSE(siteText.contains("late.svg")) << siteText.toStdString();
+  EXPECT_TRUE(siteText.contains("intime.svg")) << siteText.toStdString();
+  EXPECT_FALSE(pages.contains("late.svg")) << report.toStdString();
+  // The picture kept is published, at the size the page gives it.
+  EXPECT_EQ(pages.count("<img"), 1) << pages.toStdString();
+  EXPECT_TRUE(pages.contains("width=\"150\"") || pages.contains("width:150px")) << pages.toStdString();
+  EXPECT_FALSE(files.contains(manyShapes("#c02040")));
 }
