@@ -3,9 +3,9 @@
 // drawings and SVG pictures written into a page) are drawn on a thread of
 // their own, so that the window keeps answering, and in strips of rows, so
 // that the import's end and its Cancel stop one between two strips. Before
-// any pixel is drawn the work a drawing asks for is counted (stroke dashes,
-// path segments, and how often its outlines cross the same row of pixels,
-// which is what makes a few hundred bytes take minutes to fill): a drawing
+// any pixel is drawn the work a drawing asks for is counted as for every
+// drawing of the program (SvgDrawing: stroke dashes, path segments, outlines
+// crossing the same rows, the pixels its fills and strokes paint): a drawing
 // past that budget, or past its own time, is not drawn, and why says so.
 
 #include <QByteArray>
@@ -22,17 +22,12 @@
 
 namespace tavolin {
 
-// What one drawing may ask for.
-constexpr qint64 kMaxDrawingDashes = 100000;
-constexpr qint64 kMaxDrawingSegments = 2000000;
-// Rows of pixels times the outline crossings on them, squared per shape:
-// the fill's cost grows with the square of the crossings on a row.
-constexpr double kMaxDrawingSteps = 200e6;
 // The longest one drawing is drawn before it is given up.
 constexpr int kMaxDrawingMs = 10000;
 
-// Tests: other limits for the steps and the time of one drawing (0: the
-// program's own); how many drawings are being drawn now.
+// Tests: other limits for the work (steps and pixel work, SvgDrawing) and
+// the time of one drawing (0: the program's own); how many drawings are
+// being drawn now.
 void SetDrawingLimitsForTest(double steps, int milliseconds);
 int DrawingsUnderWay();
 
@@ -52,8 +47,8 @@ class TDrawingBudget {
 };
 
 // The work a drawing (an SVG document kept to what draws it) asks for when
-// drawn at size: empty when within the budget, else why not. stop, when set,
-// ends the count early (the answer is then empty).
+// drawn at size (SvgWorkTooLarge): empty when within the budget, else why
+// not. stop, when set, ends the count early (the answer is then empty).
 QString DrawingWorkTooLarge(const QByteArray& svg, QSize size, const std::atomic<bool>* stop = nullptr);
 
 // Other work of one import (the check that keeps an SVG file as a picture,

@@ -40,6 +40,7 @@
 #include "platform/ImageAllocationLimit.h"
 #include "platform/PictureFile.h"
 #include "platform/PictureStop.h"
+#include "platform/SvgDrawing.h"
 
 namespace tavolin {
 
@@ -57,9 +58,6 @@ constexpr int kMaxDepth = 400;
 constexpr int kMaxNavItems = 1000;
 // A file written into the page (a data: address) is at most this large.
 constexpr qsizetype kMaxInlineBytes = 32 * 1024 * 1024;
-// A drawing is drawn when it has at most this many parts, counted as often
-// as its references (<use>, url(#...)) draw them.
-constexpr qint64 kMaxDrawingParts = 100000;
 // All drawings of one import together.
 constexpr qint64 kMaxDrawnPixels = 200LL * 1000 * 1000;
 // What one drawing, or one picture written into the page, may take decoded:
@@ -798,151 +796,12 @@ struct TRect {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
-// The parts an SVG drawing draws, each counted as often as references
-// draw it; more than kMaxDrawingParts (a reference to itself counts as
-// endless) gives kMaxDrawingParts + 1.
-class DrawingParts {
- public:
-  // A kept element under parent (-1 for the root); returns its number.
-  int add(int parent, const QString& id) {
-    parts_.push_back({});
-    const int n = int(parts_.size()) - 1;
-    if (parent >= 0) parts_[size_t(parent)].children.push_back(n);
-    if (!id.isEmpty() && !ids_.contains(id)) ids_.insert(id, n);
-    return n;
-  }
-  void refer(int part, const QString& id) { parts_[size_t(part)].refs << id; }
-  qint64 total() {
-    if (parts_.empty()) return 0;
-    memo_.assign(parts_.size(), -1);
-    return weight(0, 0);
-  }
-
- private:
-  struct Part {
-    std::vector<int> children;
-    QStringList refs;
-  };
-  static constexpr qint64 kOver = kMaxDrawingParts + 1;
-  static constexpr qint64 kVisiting = -2;
-  qint64 weight(int n, int depth) {
-    qint64& known = memo_[size_t(n)];
-    if (known >= 0) return known;
-    if (known == kVisiting || depth > 1000) return kOver;
-    known = kVisiting;
-    qint64 sum = 1;
-    const Part& p = parts_[size_t(n)];
-    for (int child : p.children) {
-      if (sum >= kOver) break;
-      sum += weight(child, depth + 1);
-    }
-    for (const QString& id : p.refs) {
-      if (sum >= kOver) break;
-      const auto target = ids_.constFind(id);
-      if (target != ids_.constEnd()) sum += weight(target.value(), depth + 1);
-    }
-    memo_[size_t(n)] = std::min(sum, kOver);
-    return memo_[size_t(n)];
-  }
-  std::vector<Part> parts_;
-  QHash<QString, int> ids_;
-  std::vector<qint64> memo_;
-};
-
-// The ids a value refers to with url(#id).
-void urlReferences(const QString& value, int part, DrawingParts& parts) {
-  // Drawings are kept on the drawing threads as well.
-  static thread_local const QRegularExpression url(QStringLiteral("url\\(\\s*[\"']?#([^\"')\\s]+)"));
-  if (!value.contains(QLatin1String("url("))) return;
-  for (auto it = url.globalMatch(value); it.hasNext();) parts.refer(part, it.next().captured(1));
-}
-
-// An SVG drawing of a page, kept to what draws it: shapes, text, gradients,
-// clip paths and references inside the drawing. Scripts, foreign content and
-// anything that names a file or an address are left out, so that drawing it
-// reads nothing outside it. Empty when it is no drawing (why says so) or when
-// its references would draw more than kMaxDrawingParts parts. stop, when
-// set, ends the reading early (empty, and why says so).
+// An SVG drawing of a page, kept to what draws it (SvgDrawingOnly): nothing
+// that names a file or an address, so that drawing it reads nothing outside
+// it. stop, when set, ends the reading early (empty, and why says so).
 template <typename Markup>
 QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<bool>* stop = nullptr) {
-  static const QSet<QString> kept = {
-      "svg",      "g",        "defs",     "symbol", "use",     "path",           "rect",           "circle",
-      "ellipse",  "line",     "polyline", "polygon", "text",   "tspan",          "textPath",       "title",
-      "desc",     "switch",   "a",        "stop",   "linearGradient", "radialGradient", "clipPath", "mask",
-      "pattern",  "marker"};
-  QXmlStreamReader in(markup);
-  in.setNamespaceProcessing(true);
-  QByteArray out;
-  QXmlStreamWriter writer(&out);
-  int skipping = 0, depth = 0, elements = 0;
-  bool rooted = false;
-  DrawingParts parts;
-  std::vector<int> open;
-  for (unsigned tokens = 0; !in.atEnd(); ++tokens) {
-    if (stop && tokens % 1024 == 0 && stop->load(std::memory_order_relaxed)) {
-      *why = QStringLiteral("stopped");
-      return QByteArray();
-    }
-    const QXmlStreamReader::TokenType token = in.readNext();
-    if (token == QXmlStreamReader::StartElement) {
-      ++depth;
-      const QString name = in.name().toString();
-      const bool svgNamespace = in.namespaceUri() == QLatin1String("http://www.w3.org/2000/svg");
-      if (skipping || !svgNamespace || !kept.contains(name) || ++elements > 20000 || depth > 200 ||
-          (depth == 1 && name != QLatin1String("svg"))) {
-        ++skipping;
-        continue;
-      }
-      if (depth == 1) {
-        rooted = true;
-        writer.writeStartElement(QStringLiteral("svg"));
-        writer.writeDefaultNamespace(QStringLiteral("http://www.w3.org/2000/svg"));
-        writer.writeNamespace(QStringLiteral("http://www.w3.org/1999/xlink"), QStringLiteral("xlink"));
-      } else {
-        writer.writeStartElement(name);
-      }
-      const int part = parts.add(open.empty() ? -1 : open.back(), in.attributes().value(QLatin1String("id")).toString());
-      open.push_back(part);
-      for (const QXmlStreamAttribute& a : in.attributes()) {
-        const QString local = a.name().toString();
-        if (!a.namespaceUri().isEmpty() && local != QLatin1String("href")) continue;
-        if (local.startsWith(QLatin1String("on"), Qt::CaseInsensitive)) continue;
-        const QString value = a.value().toString();
-        // References stay inside the drawing.
-        if (local == QLatin1String("href")) {
-          if (value.startsWith(QLatin1Char('#'))) {
-            writer.writeAttribute(QStringLiteral("http://www.w3.org/1999/xlink"), QStringLiteral("href"), value);
-            parts.refer(part, value.mid(1));
-          }
-          continue;
-        }
-        if (value.contains(QLatin1String("url(")) && !value.contains(QLatin1String("url(#")) &&
-            !value.contains(QLatin1String("url(\"#")) && !value.contains(QLatin1String("url('#")))
-          continue;
-        urlReferences(value, part, parts);
-        writer.writeAttribute(local, value);
-      }
-    } else if (token == QXmlStreamReader::EndElement) {
-      --depth;
-      if (skipping) {
-        --skipping;
-        continue;
-      }
-      writer.writeEndElement();
-      if (!open.empty()) open.pop_back();
-    } else if (token == QXmlStreamReader::Characters && !skipping && depth > 0) {
-      writer.writeCharacters(in.text().toString());
-    }
-  }
-  if (in.hasError() || !rooted) {
-    *why = QStringLiteral("could not be read");
-    return QByteArray();
-  }
-  if (parts.total() > kMaxDrawingParts) {
-    *why = QStringLiteral("more than %1 parts to draw once its references are followed").arg(kMaxDrawingParts);
-    return QByteArray();
-  }
-  return out;
+  return SvgDrawingOnly(markup, why, stop);
 }
 
 // Markup that may be a drawing: text starting with "<" that names <svg>
@@ -961,6 +820,7 @@ bool smallPicture(const QByteArray& bytes) {
   buffer.setData(bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return false;
   QImageReader reader(&buffer);
+  if (ReaderTakesSvg(reader)) return false;
   const QSize size = reader.size();
   return size.isValid() && qint64(size.width()) * size.height() <= 512 * 512;
 }
@@ -1443,6 +1303,11 @@ QString HtmlImport::inlinePicture(const QString& address, QString* why) {
     }
     const std::unique_ptr<QIODevice> device = StoppablePictureBytes(bytes, &stop);
     QImageReader reader(device.get());
+    // Drawings come in by their own address kind, drawn under their budget.
+    if (ReaderTakesSvg(reader)) {
+      reason = QStringLiteral("an SVG drawing named as another kind of picture");
+      return;
+    }
     const QSize size = reader.size();
     const qint64 limitMb = kMaxImportDecodeMb;
     const QImage::Format format = reader.imageFormat();
@@ -1806,6 +1671,10 @@ QString HtmlImport::backgroundPart(const QString& file, QSize drawn, const QRect
     const QString stopped = offThread([&](const std::atomic<bool>& stop) {
       const std::unique_ptr<QIODevice> device = StoppablePictureBytes(bytes, &stop);
       QImageReader reader(device.get());
+      if (ReaderTakesSvg(reader)) {
+        reason = QStringLiteral("an SVG drawing the import cannot read");
+        return;
+      }
       const QSize own = reader.size();
       if (own.isValid() && qint64(own.width()) * own.height() * 4 > limit) {
         reason = QStringLiteral("%1 x %2 pixels, more than the %3 MB a picture may take")

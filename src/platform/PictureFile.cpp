@@ -4,6 +4,7 @@
 #include "platform/FileUtil.h"
 #include "platform/ImageAllocationLimit.h"
 #include "platform/PictureStop.h"
+#include "platform/SvgDrawing.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -48,10 +49,38 @@ PictureFormat fromQtName(const QByteArray& name) {
 // more than the largest picture they take.
 constexpr int kDecodeAllocationLimitMb = int(kMaxDecodedPicturePixels * 4 / (1024 * 1024)) + 1;
 
+// An SVG drawing Qt's reader would take, drawn by the program's own drawer
+// under its budget at its own size: never by Qt's SVG reader, which would
+// draw it whatever it asks for.
+bool readDrawing(QIODevice* device, QImage* image, QString* error, const std::atomic<bool>* stop) {
+  QByteArray bytes;
+  if (device && device->seek(0)) bytes = device->read(kMaxSvgBytes + 1);
+  QString why;
+  QImage drawn = bytes.isEmpty() ? QImage() : DrawSvgPicture(bytes, QSize(), &why, stop);
+  if (drawn.isNull()) {
+    setError(error, QStringLiteral("The SVG picture was not drawn: %1.")
+                        .arg(why.isEmpty() ? QStringLiteral("could not be read") : why));
+    if (image) *image = QImage();
+    return false;
+  }
+  drawn = StraightArgb32(drawn);
+  drawn.setDotsPerMeterX(kDotsPerMeter96);
+  drawn.setDotsPerMeterY(kDotsPerMeter96);
+  if (image) *image = drawn;
+  return true;
+}
+
 // bitsComplete: false for a BMP whose rows end early, refused once its size is known to be decodable.
-bool readImage(QImageReader& reader, QImage* image, QString* error, PictureFormat* format, bool bitsComplete) {
+bool readImage(QImageReader& reader, QImage* image, QString* error, PictureFormat* format, bool bitsComplete,
+               const std::atomic<bool>* stop = nullptr) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
+  // Before anything else: Qt's SVG reader reads the whole drawing to tell
+  // its size.
+  if (ReaderTakesSvg(reader)) {
+    if (format) *format = PictureFormat::Unknown;
+    return readDrawing(reader.device(), image, error, stop);
+  }
   // Qt's own limit would refuse less than ours with a reason of its own; the
   // size check below is the limit, this only keeps Qt from deciding first.
   const ScopedImageAllocationLimit limit(kDecodeAllocationLimitMb);
@@ -580,9 +609,16 @@ bool BmpBitsComplete(QByteArrayView head, qint64 size) {
 
 QImage DecodedPictureBytes(const QByteArray& data) {
   if (!BmpBitsComplete(data, data.size())) return QImage();
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  // A drawing is drawn under its budget, never by Qt's SVG reader.
+  if (ReaderTakesSvg(reader)) return DrawSvgPicture(data, QSize(), nullptr);
   // Decoded up to the program's own limit, as every other picture reader.
   const ScopedImageAllocationLimit limit(kDecodeAllocationLimitMb);
-  return QImage::fromData(data);
+  return reader.read();
 }
 
 bool PictureFileBitsComplete(const QString& path) {
@@ -674,7 +710,7 @@ bool LoadPictureData(const QByteArray& data, QImage* image, QString* error, Pict
                      const std::atomic<bool>* stop) {
   const std::unique_ptr<QIODevice> device = StoppablePictureBytes(data, stop);
   QImageReader reader(device.get());
-  return readImage(reader, image, error, format, BmpBitsComplete(data, data.size()));
+  return readImage(reader, image, error, format, BmpBitsComplete(data, data.size()), stop);
 }
 
 namespace {
@@ -729,15 +765,21 @@ QSize SvgPictureSize(const QByteArray& svg) {
 bool ReadPictureSizeFrom(QIODevice* device, int* width, int* height, QString* error) {
   QImageReader reader(device);
   reader.setDecideFormatFromContent(true);
-  // Qt sizes a drawing at 90 pixels an inch; a page draws it at 96.
-  if (reader.format() == "svg" && device->seek(0)) {
-    // The root element is near the start; the rest is never needed.
-    const QSize drawn = SvgPictureSize(device->peek(256 * 1024));
-    if (drawn.isValid()) {
-      if (width) *width = drawn.width();
-      if (height) *height = drawn.height();
-      return true;
+  // Qt sizes a drawing at 90 pixels an inch, reading all of it; a page
+  // draws it at 96, and its root element tells.
+  if (ReaderTakesSvg(reader)) {
+    QString why;
+    // The root element is near the start; the rest is never needed unless
+    // the file is compressed.
+    const QByteArray head = device->seek(0) ? device->peek(256 * 1024) : QByteArray();
+    const QSize drawn = SvgPictureSize(head.startsWith("\x1f\x8b") ? SvgText(device->read(kMaxSvgBytes + 1), &why) : head);
+    if (!drawn.isValid()) {
+      setError(error, QStringLiteral("The SVG picture cannot be read."));
+      return false;
     }
+    if (width) *width = drawn.width();
+    if (height) *height = drawn.height();
+    return true;
   }
   const QSize s = reader.size();
   if (!s.isValid()) {

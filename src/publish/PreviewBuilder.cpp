@@ -877,6 +877,11 @@ bool TPictureRenderer::ResamplePicture(const QString& source, int width, int hei
   return ResizeImageFile(source, dest, width, height);
 }
 
+bool TPictureRenderer::ResamplePictureSaying(const QString& source, int width, int height, const QString& dest,
+                                             QString* why) {
+  return ResizeImageFile(source, dest, width, height, why);
+}
+
 bool TPictureRenderer::RenderShape(TXMLWebComponent* component, const QString& path) {
   return component && LoadShape(component).SaveToFile(path);
 }

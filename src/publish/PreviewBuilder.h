@@ -21,6 +21,8 @@ class TPreviewBuilder : public IPreviewRenderer {
 class TPictureRenderer : public PublishRenderer {
  public:
   bool ResamplePicture(const QString& source, int width, int height, const QString& dest) override;
+  bool ResamplePictureSaying(const QString& source, int width, int height, const QString& dest,
+                             QString* why) override;
   // Final: DrawPictures makes what these would, on other threads.
   bool RenderShape(TXMLWebComponent* component, const QString& path) final;
   void BuildPreviews(TXMLWebPage* page, const QString& folder) final;

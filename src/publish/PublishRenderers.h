@@ -18,6 +18,13 @@ class PublishRenderer {
   virtual bool SaveTextAsImage(TXMLWebComponent* component, const QString& path) = 0;
   // Resamples a picture file to width x height into dest (format kept).
   virtual bool ResamplePicture(const QString& source, int width, int height, const QString& dest) = 0;
+  // The same, saying why nothing was written where it can (an SVG drawing
+  // past its budget); by default as ResamplePicture, without a reason.
+  virtual bool ResamplePictureSaying(const QString& source, int width, int height, const QString& dest,
+                                     QString* why) {
+    (void)why;
+    return ResamplePicture(source, width, height, dest);
+  }
   // Draws a shape into path (PNG or GIF by the path's extension).
   virtual bool RenderShape(TXMLWebComponent* component, const QString& path) = 0;
   // Re-renders every drawn picture of the page into folder.

@@ -302,9 +302,14 @@ void PublishRenderer::DrawPictures(const QList<TXMLWebPage*>& stale, const QList
 PublishRenderer* GetPublishRenderer() { return g_renderer; }
 void SetPublishRenderer(PublishRenderer* renderer) { g_renderer = renderer; }
 
-void PrepareForPublish(TXMLWebPage* page, bool render) {
+void PrepareForPublish(TXMLWebPage* page, bool render, QStringList* notes) {
   if (!page) return;
   PublishRenderer* r = g_renderer;
+  // A picture that could not be drawn, named with why.
+  const auto notDrawn = [&](const QString& file, const QString& why, const QString& instead) {
+    if (notes && !why.isEmpty())
+      *notes << S("%1: the picture was not drawn at its size on the page (%2); %3.").arg(file, why, instead);
+  };
   for (int i = 0; i < page->GetComponentCount(); ++i) {
     TXMLWebComponent* c = page->GetComponent(i);
     const int kind = c->GetType() & 0x7F;
@@ -342,7 +347,11 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
             // Named for what the resampler writes: an SVG drawn at another
             // size becomes a PNG, and its name says so.
             const QString made = GenerateName(TempFolder, S("img"), RewrittenPictureExt(preview));
-            if (r->ResamplePicture(preview, c->GetWidth(), c->GetHeight(), made)) temp = made;
+            QString why;
+            if (r->ResamplePictureSaying(preview, c->GetWidth(), c->GetHeight(), made, &why))
+              temp = made;
+            else
+              notDrawn(attr("previewfile"), why, S("the page shows the file as it is"));
           }
           c->SetAttr(S("tempfile"), temp);
         }
@@ -392,7 +401,9 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
                 // The size the page shows it at.
                 ScaleToFit(w, h, tw, th, &ow, &oh);
               }
-              r->ResamplePicture(file, ow, oh, thumb);
+              QString why;
+              if (!r->ResamplePictureSaying(file, ow, oh, thumb, &why))
+                notDrawn(files[j].trimmed(), why, S("the gallery has no small picture of it"));
             } else if (!(tw < w || th < h) && !rewritten) {
               QString error;
               copyOver(file, thumb, error);
@@ -475,7 +486,10 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
         g_renderer->BuildPreviews(page, TempFolder);
         page->SetPreviewsStale(false);
       }
-      PrepareForPublish(page, mode != pmPagesOnly);
+      QStringList notes;
+      PrepareForPublish(page, mode != pmPagesOnly, &notes);
+      for (const QString& note : notes)
+        if (job->FirstTold(note)) job->AddNote(note);
       writePage(page, job, localExport);
       // Its files are copied while the next pages are written.
       if (copier) copier->Flush(false);
@@ -483,7 +497,10 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   } else if (TXMLWebPage* page = site->GetPage(current)) {
     const std::shared_ptr<MetafileBudgetGroup> budget = PageMetafileBudget(page);
     const MetafileBudgetScope budgetScope(budget.get());
-    PrepareForPublish(page, mode != pmPagesOnly);
+    QStringList notes;
+    PrepareForPublish(page, mode != pmPagesOnly, &notes);
+    for (const QString& note : notes)
+      if (job->FirstTold(note)) job->AddNote(note);
     writePage(page, job, localExport);
   }
 

@@ -16,7 +16,9 @@ class TXMLWebPage;
 class TXMLWebSite;
 
 // Makes the pictures the page's HTML refers to (render: drawn pictures too).
-void PrepareForPublish(TXMLWebPage* page, bool render);
+// notes, when given, gets a line for each picture that could not be drawn
+// (an SVG drawing past its budget), with why.
+void PrepareForPublish(TXMLWebPage* page, bool render, QStringList* notes = nullptr);
 
 // Writes the pages and fills the job's lists; with localExport also copies
 // every listed file into the output folder. Every file that could not be

@@ -16,6 +16,7 @@
 #include "platform/AlphaPixels.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/ParallelRun.h"
+#include "platform/SvgDrawing.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -662,7 +663,7 @@ bool RotateGraphicToFile(bool mirror, int angle, const QImage& source, PictureFo
 }
 
 bool RotateGraphicFileToFile(bool mirror, int angle, const QString& sourceFile,
-                             const QString& fileName, int* width, int* height) {
+                             const QString& fileName, int* width, int* height, QString* why) {
   QImage img;
   PictureFormat format = PictureFormat::Unknown;
   const QByteArray metafile = ReadSiteMetafile(sourceFile);
@@ -678,7 +679,7 @@ bool RotateGraphicFileToFile(bool mirror, int angle, const QString& sourceFile,
     if (format != PictureFormat::Gif && format != PictureFormat::Png && format != PictureFormat::Jpeg &&
         format != PictureFormat::Bmp)
       return false;
-    if (!LoadSitePicture(sourceFile, &img)) return false;
+    if (!LoadSitePicture(sourceFile, &img, why)) return false;
   }
   return RotateGraphicToFile(mirror, angle, img, format, fileName, width, height);
 }
@@ -853,13 +854,31 @@ QString GalleryThumbName(const QString& prefix, const QString& file) {
   return prefix + (dot < 0 ? name : name.left(dot)) + ext;
 }
 
-bool ResizeImageFile(const QString& sourceFile, const QString& destFile, int width, int height) {
+bool ResizeImageFile(const QString& sourceFile, const QString& destFile, int width, int height, QString* why) {
   const PictureFormat format = PictureFormatFromExt(destFile);
   if (format != PictureFormat::Gif && format != PictureFormat::Png && format != PictureFormat::Jpeg &&
       format != PictureFormat::Bmp)
     return false;
+  QByteArray bytes;
+  if (!ReadSiteFile(sourceFile, &bytes, why)) return false;
   QImage img;
-  if (!LoadSitePicture(sourceFile, &img)) return false;
+  if (SvgPictureBytes(bytes)) {
+    // A drawing is drawn at the size asked for, under its budget: its own
+    // size may be far larger, and resampling adds nothing.
+    if (width <= 0 || height <= 0) return false;
+    QString drawn;
+    const int least = format == PictureFormat::Gif ? 2 : 1;
+    img = DrawSvgPicture(bytes, QSize(std::max(width, least), std::max(height, least)), &drawn);
+    if (img.isNull()) {
+      if (why) *why = drawn;
+      return false;
+    }
+    if (format == PictureFormat::Bmp) return SaveBmp(DropAlpha(StraightArgb32(img)), destFile);
+    if (format == PictureFormat::Jpeg) return SaveJpeg(img, destFile, 90);
+    if (format == PictureFormat::Gif) return SaveGif(StraightArgb32(img), destFile);
+    return SavePng(img, destFile);
+  }
+  if (!LoadPictureData(bytes, &img, why)) return false;
   QImage out;
   if (format != PictureFormat::Gif) {
     // The high-quality path: a bicubic (Mitchell) filter on premultiplied

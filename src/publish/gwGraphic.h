@@ -70,9 +70,10 @@ bool RotateGraphicToFile(bool mirror, int angle, const QImage& source,
                          int* height);
 // The same, loading the source from a file first; the file is written in
 // the format its name's extension names (RewrittenPictureExt gives it),
-// never any other.
+// never any other. *why says why the source was not read where it can (an
+// SVG drawing past its budget).
 bool RotateGraphicFileToFile(bool mirror, int angle, const QString& sourceFile,
-                             const QString& fileName, int* width, int* height);
+                             const QString& fileName, int* width, int* height, QString* why = nullptr);
 
 // Two-pass filtered resampling of `source` into `dest`, which must already
 // have the wanted size. Works on premultiplied alpha.
@@ -103,8 +104,11 @@ QString GalleryThumbName(const QString& prefix, const QString& file);
 
 // Writes the picture file resized to width x height, in the format destFile's
 // extension names (GIF, PNG, JPEG or BMP; RewrittenPictureExt gives it).
-// False when nothing was written, also for a name of any other kind.
-bool ResizeImageFile(const QString& sourceFile, const QString& destFile, int width, int height);
+// False when nothing was written, also for a name of any other kind; *why
+// then says why where it can (a drawing past its budget, a refused file).
+// An SVG drawing is drawn at that size (SvgDrawing), not resampled.
+bool ResizeImageFile(const QString& sourceFile, const QString& destFile, int width, int height,
+                     QString* why = nullptr);
 
 // The largest size of the source's proportions inside the box; nothing is set
 // when the source has no area.

@@ -237,5 +237,102 @@ TEST_F(RewrittenPictureTest, TheNameOfAPictureWrittenAgain) {
   EXPECT_FALSE(QFileInfo::exists(out + "e.svg"));
 }
 
+// fills gradient-filled squares over the whole of a side x side drawing.
+QByteArray gradientFills(int side, int fills) {
+  QByteArray body = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(side) + "\" height=\"" +
+                    QByteArray::number(side) + "\"><defs><linearGradient id=\"g\"><stop offset=\"0\" "
+                    "stop-color=\"#f00\"/><stop offset=\"1\" stop-color=\"#00f\"/></linearGradient></defs>";
+  for (int i = 0; i < fills; ++i)
+    body += "<rect width=\"" + QByteArray::number(side) + "\" height=\"" + QByteArray::number(side) + "\" fill=\"url(#g)\"/>";
+  return body + "</svg>";
+}
+
+// A page holding SVG pictures past the drawing budget (13,000 gradient fills
+// over 2000 x 2000, as an SVG file and under a PNG's name) beside ordinary
+// ones (a large plain picture, an icon), each shown at another size than its
+// own, and a gallery of small pictures: exported and published, the ordinary
+// ones go out drawn at the size the page shows them; the others are counted,
+// never drawn (drawn, each takes minutes), named with why in the job's
+// notes, and the page shows their files as they are. At a gallery's small
+// size the same drawing is cheap, and drawn.
+TEST_F(RewrittenPictureTest, PicturesPastTheDrawingBudgetAreNamedAndNotDrawn) {
+  const QByteArray gradients = gradientFills(2000, 13000);
+  ASSERT_TRUE(writeFile(dir_ + "gradient.svg", gradients));
+  ASSERT_TRUE(writeFile(dir_ + "drawing.png", gradients));
+  QByteArray plain = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"2000\"><rect width=\"2000\" "
+                     "height=\"2000\" fill=\"#ffffff\"/>";
+  for (int i = 0; i < 400; ++i)
+    plain += "<circle cx=\"" + QByteArray::number(50 + (i % 20) * 95) + "\" cy=\"" +
+             QByteArray::number(50 + (i / 20) * 95) + "\" r=\"40\" fill=\"#208040\"/>";
+  ASSERT_TRUE(writeFile(dir_ + "plain.svg", plain + "</svg>"));
+  ASSERT_TRUE(writeFile(dir_ + "icon.svg", QByteArray(kLogo).replace("\"128\"", "\"24\"")));
+  const struct Case {
+    const char* id;
+    const char* file;
+    QSize own, shown;
+    bool drawn;
+  } cases[] = {
+      {"gradients", "gradient.svg", {2000, 2000}, {1000, 1000}, false},
+      {"namedpng", "drawing.png", {2000, 2000}, {600, 600}, false},
+      {"plain", "plain.svg", {2000, 2000}, {500, 500}, true},
+      {"icon", "icon.svg", {24, 24}, {48, 48}, true},
+  };
+  for (const Case& c : cases) add(c.id, dir_ + c.file, c.own, c.shown)->SetAttrInt("resample", 1);
+  {
+    TXMLWebPage* page = site_.GetPageAt(0);
+    auto made = page->NewComponent(ckGallery);
+    TXMLWebComponent* g = made.get();
+    g->SetId("gallery");
+    g->SetLeft(10);
+    g->SetTop(300);
+    g->SetWidth(400);
+    g->SetHeight(200);
+    g->SetAttr("files", dir_ + "gradient.svg");
+    g->SetAttr("imgwidths", "2000");
+    g->SetAttr("imgheights", "2000");
+    g->SetAttrInt("thumb", 1);
+    g->SetAttrInt("thumbwidth", 50);
+    g->SetAttrInt("thumbheight", 50);
+    g->SetAttrInt("maintain", 1);
+    g->SetAttr("prefix", "tn_");
+    page->AddComponent(std::move(made));
+  }
+  for (const bool localExport : {true, false}) {
+    SCOPED_TRACE(localExport ? "export" : "publication");
+    TSitePublishInfo job;
+    job.OutputFolder = makeTempDir("out");
+    ASSERT_TRUE(PublishSite(&site_, &job, localExport)) << job.Errors().join('\n').toStdString();
+    const QString html = QString::fromUtf8(readFile(job.OutputFolder + site_.GetPageAt(0)->GetFileName()));
+    QHash<QString, QString> files;
+    for (const TPublishPair& p : job.Pictures())
+      files.insert(job.PictureSubFolder + "/" + p.target,
+                   localExport ? job.OutputFolder + job.PictureSubFolder + "/" + p.target : p.local);
+    const QString notes = job.Notes().join('\n');
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      const QString src = shownPicture(html, c.id);
+      ASSERT_TRUE(files.contains(src)) << src.toStdString() << html.toStdString();
+      const QByteArray bytes = readFile(files.value(src));
+      const QStringList named = job.Notes().filter(dir_ + c.file);
+      if (c.drawn) {
+        EXPECT_TRUE(named.isEmpty()) << notes.toStdString();
+        QImage img;
+        ASSERT_TRUE(LoadPictureData(bytes, &img));
+        EXPECT_EQ(kindOfBytes(bytes), ".png");
+        EXPECT_EQ(img.size(), c.shown);
+        continue;
+      }
+      // The file as it is, named once with why.
+      EXPECT_EQ(bytes, gradients);
+      ASSERT_EQ(named.size(), 1) << notes.toStdString();
+      EXPECT_TRUE(named.first().contains("fills and strokes paint more than")) << named.first().toStdString();
+    }
+    QImage thumb;
+    ASSERT_TRUE(files.contains(job.PictureSubFolder + "/tn_gradient.png")) << html.toStdString();
+    ASSERT_TRUE(LoadPictureData(readFile(files.value(job.PictureSubFolder + "/tn_gradient.png")), &thumb));
+    EXPECT_EQ(thumb.size(), QSize(50, 50));
+  }
+}
+
 }  // namespace
 }  // namespace tavolin::test

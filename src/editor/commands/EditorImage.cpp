@@ -15,6 +15,8 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
+#include "model/wCommonMessage.h"
+#include "platform/MessageService.h"
 #include "platform/metafile/Metafile.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/gwGraphic.h"
@@ -59,7 +61,13 @@ bool TransformImage(TfrmEditMain* window, TXMLWebComponent* o, int degrees, int 
     }
     int pw = 0, ph = 0;
     // The turned picture comes from the source file, never from the preview.
-    if (!RotateGraphicFileToFile(mirror != 0, angle, source, file, &pw, &ph)) return false;
+    QString why;
+    if (!RotateGraphicFileToFile(mirror != 0, angle, source, file, &pw, &ph, &why)) {
+      // A drawing past its budget, say: the command says why it did nothing.
+      if (!why.isEmpty())
+        ShowMessageBox(window, QStringLiteral("The picture could not be turned.\n\n") + why, MB_OK | MB_ICONWARNING);
+      return false;
+    }
     item->Refresh = true;
     item->AddItem(o, QStringLiteral("angle"), QString::number(angle));
     item->AddItem(o, QStringLiteral("mirror"), QString::number(mirror));

@@ -134,7 +134,10 @@ bool ExportSiteToFolder(TXMLWebSite* site, const QString& folder, QString* repor
     // A cause without words tells nothing: the report never comes out blank.
     errors.removeIf([](const QString& e) { return e.trimmed().isEmpty(); });
     if (errors.isEmpty()) errors << S("The site could not be exported to ") + job.OutputFolder;
-    setText(report, errors.join(QLatin1Char('\n')));
+    setText(report, (errors + job.Notes()).join(QLatin1Char('\n')));
+  } else {
+    // Exported, but what was not drawn is told.
+    setText(report, job.Notes().join(QLatin1Char('\n')));
   }
   return ok;
 }
@@ -409,6 +412,8 @@ void SiteOutputCommands::actFileExportExecute() {
   if (!ok)
     ShowMessageBox(window_, S("The site could not be exported completely.\n\n") + report,
                    MB_OK | MB_ICONWARNING);
+  else if (!report.isEmpty())
+    ShowMessageBox(window_, S("The site was exported.\n\n") + report, MB_OK | MB_ICONINFORMATION);
 }
 
 void SiteOutputCommands::previewPages(bool allPages) {

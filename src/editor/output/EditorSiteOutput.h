@@ -33,7 +33,9 @@ using EditorContextProvider = std::function<EditorContext()>;
 
 // Writes the whole site with all its files into folder as a local export
 // (pictures into SubDir, linked files into DlSubDir). False when anything
-// could not be written; report then lists what failed.
+// could not be written; report then lists what failed. Exported whole,
+// report names the pictures that could not be drawn (an SVG drawing past its
+// budget), or stays empty.
 bool ExportSiteToFolder(TXMLWebSite* site, const QString& folder, QString* report);
 
 // ---- preview --------------------------------------------------------------------

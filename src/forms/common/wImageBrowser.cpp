@@ -21,6 +21,7 @@
 #include "model/gwCommonFunc.h"
 #include "platform/AlphaPixels.h"
 #include "platform/PictureFile.h"
+#include "platform/SvgDrawing.h"
 #include "model/gwGlobal.h"
 
 namespace tavolin {
@@ -157,11 +158,17 @@ QStringList TfrmBrowseImage::ListPictures(const QString& folder) {
 
 QImage TfrmBrowseImage::MakeThumbnail(const QString& file, int w, int h) {
   QImageReader reader(file);
-  const QSize size = reader.size();
-  // A picture too large to be one of the library's is not loaded.
-  if (!size.isValid() || qint64(size.width()) * size.height() > 64LL * 1024 * 1024) return {};
-  if (!PictureFileBitsComplete(file)) return {};  // nor one whose rows end early
-  QImage img = reader.read();
+  QImage img;
+  if (ReaderTakesSvg(reader)) {
+    // A drawing is drawn under its budget; past it, it shows no small picture.
+    if (!LoadPicture(file, &img)) return {};
+  } else {
+    const QSize size = reader.size();
+    // A picture too large to be one of the library's is not loaded.
+    if (!size.isValid() || qint64(size.width()) * size.height() > 64LL * 1024 * 1024) return {};
+    if (!PictureFileBitsComplete(file)) return {};  // nor one whose rows end early
+    img = reader.read();
+  }
   if (img.isNull()) return {};
   if (img.width() > w || img.height() > h)
     img = img.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);

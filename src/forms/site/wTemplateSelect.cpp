@@ -158,10 +158,8 @@ QImage TfrmTemplateSelect::ReadTemplatePreview(const QString& siteFile) {
   // Base64 in lines: the decoder skips the line breaks.
   const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
   if (bytes.isEmpty() || bytes.size() > kMaxPreviewBytes || !BmpBitsComplete(bytes, bytes.size())) return {};
-  QImage picture;
-  const char* format = bytes.startsWith("\xFF\xD8\xFF") ? "JPG" : nullptr;
-  if (!picture.loadFromData(bytes, format)) return {};
-  return picture;
+  // Read as every picture of the program is: a drawing under its budget.
+  return DecodedPictureBytes(bytes);
 }
 
 QImage TfrmTemplateSelect::DecodeTemplatePreview(const QImage& picture) {

@@ -24,6 +24,7 @@
 #include "platform/metafile/Metafile.h"
 #include "platform/PastedPicture.h"
 #include "platform/PictureFile.h"
+#include "platform/SvgDrawing.h"
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/style/RVStyle.h"
@@ -193,6 +194,16 @@ bool TCustomRichTextEdit::ReadPicture(const QByteArray& bytes, std::unique_ptr<T
   buf.open(QIODevice::ReadOnly);
   QImageReader reader(&buf);
   reader.setDecideFormatFromContent(true);
+  if (ReaderTakesSvg(reader)) {
+    // A drawing is drawn under its budget and kept as the PNG it makes.
+    QString why;
+    const QImage drawn = DrawSvgPicture(bytes, QSize(), &why);
+    if (drawn.isNull()) {
+      error = QStringLiteral("The SVG picture was not drawn: %1.").arg(why);
+      return false;
+    }
+    return pngGraphic(drawn, graphic, error);
+  }
   const ScopedImageAllocationLimit allocationLimit(kPictureAllocationLimitMB);
   const QByteArray format = reader.format().toLower();
   // The header's size is checked before anything is decoded.

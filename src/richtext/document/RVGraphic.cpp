@@ -14,6 +14,7 @@
 #include "platform/ImageAllocationLimit.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/PictureFile.h"
+#include "platform/SvgDrawing.h"
 #include "richtext/io/RVFMisc.h"
 #include "richtext/style/RVStyle.h"
 
@@ -48,10 +49,13 @@ QSize TRVGraphic::Size() const {
       buffer.setData(Data);
       buffer.open(QIODevice::ReadOnly);
       QImageReader reader(&buffer);
-      const QSize s = reader.size();
+      // A drawing's root tells its size; Qt's SVG reader would read it all.
+      const bool drawing = ReaderTakesSvg(reader);
+      QString why;
+      const QSize s = drawing ? SvgPictureSize(SvgText(Data, &why)) : reader.size();
       if (s.isValid()) {
         size_ = s;
-      } else {
+      } else if (!drawing) {
         const QImage image = reader.read();
         if (!image.isNull()) size_ = image.size();
       }
@@ -177,6 +181,31 @@ TRVPictureFile ReadRVPictureData(QByteArray data, qint64 maxBytes, qint64 maxPix
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
+  if (ReaderTakesSvg(reader)) {
+    // A drawing is drawn under its budget and kept as the PNG it makes.
+    QString why;
+    r.image = DrawSvgPicture(data, QSize(), &why);
+    if (r.image.isNull()) {
+      r.status = TRVPictureFile::CannotDecode;
+      r.error = QStringLiteral("The SVG picture was not drawn: %1.").arg(why);
+      return r;
+    }
+    r.size = r.image.size();
+    if (qint64(r.size.width()) * r.size.height() > maxPixels) {
+      r.image = QImage();
+      r.status = TRVPictureFile::TooManyPixels;
+      return r;
+    }
+    const QByteArray png = EncodedImage(r.image, "PNG");
+    if (png.isEmpty()) {
+      r.status = TRVPictureFile::NotAPicture;
+      return r;
+    }
+    r.graphic = TRVGraphic("TPNGObject", png);
+    if (!decode) r.image = QImage();
+    r.status = TRVPictureFile::Read;
+    return r;
+  }
   const QByteArray format = reader.format().toLower();
   r.size = reader.size();
   if (format.isEmpty() || !r.size.isValid() || r.size.isEmpty()) {

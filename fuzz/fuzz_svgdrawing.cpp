@@ -1,0 +1,106 @@
+// An SVG file as every picture reader of the program meets it (its bytes, and
+// the drawer at a size a page could give it): nothing may crash; a picture
+// comes back within the drawing limits (its side, its pixels), or none and
+// why. The budget keeps every run short: run with -timeout=30, and a drawing
+// that takes longer (its work counted too low) is a finding. Built against
+// the platform layer alone.
+#include <cstdint>
+#include <cstdlib>
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include "platform/PictureFile.h"
+#include "platform/SvgDrawing.h"
+
+using namespace tavolin;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QGuiApplication app(*argc, *argv);
+  return 0;
+}
+
+namespace {
+
+// Input that starts with '#' is read as numbers for shapes, so that the
+// work count meets gradients, references, pictures and sizes the fuzzer
+// would seldom spell.
+QByteArray shapesOf(const uint8_t* data, size_t size) {
+  size_t at = 1;
+  const auto next = [&]() -> int { return at < size ? data[at++] : 0; };
+  const auto number = [&]() {
+    const int hi = next(), lo = next();
+    return QByteArray::number(double(hi * 256 + lo) / double(1 << (next() % 17)), 'g', 6);
+  };
+  QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
+                   QByteArray::number(1 + next() * 16) + "\" height=\"" + QByteArray::number(1 + next() * 16) +
+                   "\" viewBox=\"0 0 " + number() + " " + number() + "\"><defs><linearGradient id=\"g\"><stop "
+                   "offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                   "<radialGradient id=\"r\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" "
+                   "stop-opacity=\"0\"/></radialGradient></defs>";
+  int shapes = 0;
+  while (at < size) {
+    static const char* const paints[] = {"url(#g)", "url(#r)", "none", "#123"};
+    QByteArray style = " id=\"s" + QByteArray::number(shapes++) + "\" fill=\"" + paints[next() % 4] +
+                       "\" stroke=\"" + paints[next() % 4] + "\" stroke-width=\"" + number() + "\"";
+    if (next() % 3 == 0) style += " stroke-dasharray=\"" + number() + "," + number() + "\"";
+    if (next() % 4 == 0) style += " transform=\"scale(" + number() + ") rotate(" + number() + ")\"";
+    if (next() % 5 == 0) style += " opacity=\"0.5\"";
+    switch (next() % 5) {
+      case 0:
+        svg += "<circle cx=\"" + number() + "\" cy=\"" + number() + "\" r=\"" + number() + "\"" + style + "/>";
+        break;
+      case 1:
+        svg += "<rect x=\"" + number() + "\" y=\"" + number() + "\" width=\"" + number() + "\" height=\"" + number() +
+               "\"" + style + "/>";
+        break;
+      case 2: {
+        // A use of an earlier shape, or of a group of many.
+        const int n = 1 + next() % 16;
+        svg += "<g" + style + ">";
+        for (int i = 0; i < n; ++i)
+          svg += "<use xlink:href=\"#s" + QByteArray::number(next() % std::max(1, shapes)) + "\"/>";
+        svg += "</g>";
+        break;
+      }
+      case 3:
+        svg += "<text x=\"" + number() + "\" y=\"" + number() + "\" font-size=\"" + number() + "\"" + style +
+               ">Ag</text>";
+        break;
+      default: {
+        QByteArray points;
+        for (int n = next() * 4; n > 0 && at < size; --n) points += number() + "," + number() + " ";
+        svg += "<polygon points=\"" + points + "\"" + style + "/>";
+      }
+    }
+  }
+  return svg + "</svg>";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 256 * 1024) return 0;
+  const QByteArray bytes = size > 0 && data[0] == '#' ? shapesOf(data, size)
+                                                      : QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+  // As a picture file's bytes: decoded within the program's limits, or not.
+  QImage image;
+  QString why;
+  if (LoadPictureData(bytes, &image, &why)) {
+    if (image.isNull() || qint64(image.width()) * image.height() > kMaxDecodedPicturePixels) std::abort();
+  } else if (!image.isNull() || why.isEmpty()) {
+    std::abort();
+  }
+  // Drawn at a size a page gives it.
+  if (size > 1) {
+    const QSize box(1 + int(data[size - 2]) * 4, 1 + int(data[size - 1]) * 4);
+    QString drawnWhy;
+    const QImage drawn = DrawSvgPicture(bytes, box, &drawnWhy);
+    if (drawn.isNull() == drawnWhy.isEmpty()) std::abort();
+    if (!drawn.isNull() && drawn.size() != box) std::abort();
+  }
+  return 0;
+}
