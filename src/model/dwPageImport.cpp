@@ -259,6 +259,26 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
     e->hasBgArea = insets("bga", e->bgInset);
     e->hasBgClip = insets("bgk", e->bgClip);
     e->bgColor = o.value(QLatin1String("bgc")).toString().left(200);
+    e->groundColor = o.value(QLatin1String("gc")).toString().left(200);
+    const auto rect4 = [&](const QJsonArray& a, std::array<double, 4>* to) {
+      if (a.size() < 4) return false;
+      for (int k = 0; k < 4; ++k) {
+        const double v = a.at(k).toDouble();
+        (*to)[size_t(k)] = std::isfinite(v) ? std::clamp(v, -1.0e6, 1.0e6) : 0.0;
+      }
+      return (*to)[2] > 0 && (*to)[3] > 0;
+    };
+    // As many as the walk sends at most.
+    constexpr qsizetype kMaxParts = 64, kMaxCells = 400;
+    const QJsonArray parts = o.value(QLatin1String("bgr")).toArray();
+    for (qsizetype k = 0; k < parts.size() && k < kMaxParts; ++k)
+      if (std::array<double, 4> r; rect4(parts.at(k).toArray(), &r)) e->bgParts.push_back(r);
+    const QJsonArray cells = o.value(QLatin1String("bgm")).toArray();
+    for (qsizetype k = 0; k < cells.size() && k < kMaxCells; ++k) {
+      const QJsonArray cell = cells.at(k).toArray();
+      if (std::array<double, 4> r; cell.size() == 5 && rect4(cell, &r))
+        e->bgCells.push_back({r, cell.at(4).toString().left(200)});
+    }
     e->checked = o.value(QLatin1String("chk")).toBool();
     e->multiple = o.value(QLatin1String("mul")).toBool();
     e->maxLength = qint64(o.value(QLatin1String("ml")).toDouble(-1));
@@ -997,6 +1017,8 @@ class HtmlImport {
   void importBoxBackgrounds();
   void ImportBoxBackground(const THtmlElement* e, bool attributeFirst);
   void ImportBoxColour(const THtmlElement* e, const TRect& area);
+  void ImportShownColour(const THtmlElement* e);
+  void paintColour(const QString& css, const TRect& area);
   TRect backgroundArea(const THtmlElement* e);
   QString colourTile(const QColor& colour);
   QString backgroundPart(const QString& file, QSize drawn, const QRect& part, QString* why);
@@ -1045,7 +1067,9 @@ class HtmlImport {
   // The shapes that paint boxes' colours behind what the boxes hold, in the
   // order made (outer boxes first): they grow with what they hold.
   std::vector<TXMLWebComponent*> backdrops_;
+  QHash<const TXMLWebComponent*, QRgb> backdropColour_;
   void growBackdrops();
+  void keepGround(TXMLWebComponent* text, const THtmlElement* e, const TRect& r);
 };
 
 void HtmlImport::computeTextOnly() {
@@ -1497,8 +1521,22 @@ void HtmlImport::importBoxBackgrounds() {
       ImportBoxBackground(e.get(), false);
     else if (cell)
       ImportBoxBackground(e.get(), true);
+    else if (coloured && (!e->bgParts.empty() || !e->bgCells.empty()))
+      ImportShownColour(e.get());
     else if (coloured)
       ImportBoxColour(e.get(), backgroundArea(e.get()));
+  }
+}
+
+// A box whose colour shows only in parts: a shape for each part, then one
+// for each cell of a table taken whole inside it, above the parts, as the
+// browser paints them; the text box of the table paints its cells again
+// where it sets them.
+void HtmlImport::ImportShownColour(const THtmlElement* e) {
+  for (const auto& p : e->bgParts) paintColour(e->bgColor, rectOf(p[0], p[1], p[2], p[3]));
+  for (const auto& [p, colour] : e->bgCells) {
+    if (full()) return;
+    paintColour(colour, rectOf(p[0], p[1], p[2], p[3]));
   }
 }
 
@@ -1512,8 +1550,11 @@ TRect HtmlImport::backgroundArea(const THtmlElement* e) {
 
 // The colour a box paints, as a shape over exactly the area it paints,
 // beneath all the page's text (the text's objects are made after it).
-void HtmlImport::ImportBoxColour(const THtmlElement* e, const TRect& area) {
-  const QColor colour = computedColour(e->bgColor);
+void HtmlImport::ImportBoxColour(const THtmlElement* e, const TRect& area) { paintColour(e->bgColor, area); }
+
+void HtmlImport::paintColour(const QString& css, const TRect& area) {
+  if (full()) return;
+  const QColor colour = computedColour(css);
   if (!colour.isValid() || area.width < 1 || area.height < 1 || !visible(area)) return;
   const QString fill = colourTile(colour);
   if (fill.isEmpty()) return;
@@ -1521,7 +1562,47 @@ void HtmlImport::ImportBoxColour(const THtmlElement* e, const TRect& area) {
   c->SetAttrInt(QStringLiteral("fillstyle"), -1);
   c->SetAttr(QStringLiteral("fillimage"), fill);
   backdrops_.push_back(c.get());
+  backdropColour_.insert(c.get(), colour.rgba());
   add(std::move(c));
+}
+
+// A text stays on the colour the browser draws it on. Where the shapes
+// beneath its place would show another colour (a box's colour left out, or
+// a larger box's colour where the browser painted a smaller one over it),
+// the text box paints its ground itself, unless something else of the page
+// lies there that its colour would hide.
+void HtmlImport::keepGround(TXMLWebComponent* text, const THtmlElement* e, const TRect& r) {
+  const QColor ground = computedColour(e->groundColor);
+  if (!ground.isValid() || ground.alpha() != 255 || r.width < 1 || r.height < 1) return;
+  const auto meets = [&](const TXMLWebComponent* c) {
+    return c->GetLeft() < r.left + r.width && r.left < c->GetLeft() + c->GetWidth() &&
+           c->GetTop() < r.top + r.height && r.top < c->GetTop() + c->GetHeight();
+  };
+  const auto covers = [&](const TXMLWebComponent* c) {
+    return c->GetLeft() <= r.left && c->GetTop() <= r.top && c->GetLeft() + c->GetWidth() >= r.left + r.width &&
+           c->GetTop() + c->GetHeight() >= r.top + r.height;
+  };
+  // What the shapes show there, the later above the earlier: one colour, or
+  // none where they show several.
+  const QColor page = computedColour(doc_.body() ? doc_.body()->bgColor : QString());
+  QRgb shown = page.isValid() ? page.rgba() : qRgb(255, 255, 255);
+  bool one = true;
+  for (const TXMLWebComponent* b : backdrops_) {
+    if (!meets(b)) continue;
+    const QRgb colour = backdropColour_.value(b);
+    if (covers(b)) {
+      shown = colour;
+      one = true;
+    } else if (colour != shown) {
+      one = false;
+    }
+  }
+  if (one && shown == ground.rgba()) return;
+  for (int i = 0; i < page_->GetComponentCount(); ++i) {
+    const TXMLWebComponent* c = page_->GetComponent(i);
+    if (c != text && meets(c) && !backdropColour_.contains(c)) return;
+  }
+  text->SetAttr(QStringLiteral("bgcolor"), ground.name());
 }
 
 // A box whose text came out taller than the page drew it (and so moved what
@@ -2035,6 +2116,7 @@ void HtmlImport::ImportText(const THtmlElement* e) {
   }
   if (const QString left = services->ImportLeftOut(); !left.isEmpty())
     leftOut(QStringLiteral("%1 (the text at %2, %3)").arg(left).arg(r.left).arg(r.top));
+  keepGround(c.get(), e, r);
   // Grown to hold its text as the page is written: what lies below makes room.
   if (c->GetHeight() > r.height) grownFrom_.insert(c.get(), r.height);
   add(std::move(c));

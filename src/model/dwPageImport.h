@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,14 @@ struct THtmlElement {
   bool hasBgClip = false;
   double bgClip[4] = {0, 0, 0, 0};
   QString bgColor;
+  // A text's ground: the colour the browser paints right behind it (a CSS
+  // colour; empty where that may be a picture).
+  QString groundColor;
+  // A box whose colour shows only in parts (a frame around the boxes it
+  // holds): those parts, and the cells of a table taken whole inside it
+  // with their colours, as the browser paints them.
+  std::vector<std::array<double, 4>> bgParts;
+  std::vector<std::pair<std::array<double, 4>, QString>> bgCells;
   // Form controls: current state as the browser reports it.
   bool checked = false;
   bool multiple = false;

@@ -468,7 +468,8 @@ const char kWalkerScript[] = R"JS(
   under[0] = pageColour;
   for (let i = 1; i < count; ++i) {
     const p = up[i];
-    under[i] = p > 0 && colour[p] ? colour[p] : under[p];
+    // A box the page hides paints nothing, whatever its colour.
+    under[i] = p > 0 && colour[p] && !veiled[p] ? colour[p] : under[p];
     if (colour[i] && colour[i] !== under[i] && !veiled[i]) boxColour[i] = colour[i];
   }
   // Boxes in a table cell or a list item stay in the text of their table or
@@ -481,6 +482,16 @@ const char kWalkerScript[] = R"JS(
     heldIn[i] = heldIn[p] || (p > 0 && (/^(td|th|caption|li)$/.test(list[p].localName.toLowerCase()) ||
                                         /^(table-cell|table-caption|list-item)$/.test(disp[p])));
   }
+  // The colour the browser paints right behind a box's text: its own, its
+  // nearest painted box's or the page's; '' where a picture or a colour
+  // that lets what lies below show through may be there instead.
+  const groundOf = i => {
+    for (let j = i; j > 0; j = up[j]) {
+      if (background[j] !== undefined) return '';
+      if (colour[j] && !veiled[j]) return /^rgb\(/.test(colour[j]) ? colour[j] : '';
+    }
+    return /^rgb\(/.test(pageColour) ? pageColour : '';
+  };
   const inMarkup = i => boxColour[i] && /^(td|th|tr|table)$/.test(list[i].localName.toLowerCase()) &&
                         /^rgb\(/.test(boxColour[i]);
   const colourApart = i => boxColour[i] !== '' && !hid[i] && !heldIn[i] && !tablePart.has(list[i].localName.toLowerCase()) &&
@@ -839,6 +850,9 @@ const char kWalkerScript[] = R"JS(
   };
 
   const drawings = [];
+  // Boxes painted with a colour alone, and the boxes whose colour comes in
+  // as a shape of its own.
+  const paintedOut = [], shaped = new Array(count).fill(false);
   const taken = new Array(count).fill(false);
   const skipped = new Array(count).fill(false);
   for (let i = 0; i < count; ++i) {
@@ -898,7 +912,11 @@ const char kWalkerScript[] = R"JS(
     // The text of the outermost text-only elements is taken. One whose box
     // holds none of it (a body of height 0 whose text is placed absolutely)
     // leaves it to its children; a childless one is taken where its text is drawn.
-    if (textOnly[i] && !inTaken && (shows || e.children.length === 0)) {
+    // A table's row or row group comes in with its table or as its cells,
+    // each where the browser sets it with its own colour: alone, a text box
+    // would set its cells as lines and lose their colours.
+    const rowPart = /^(tr|thead|tbody|tfoot)$/.test(tag) || /^table-(row|row-group|header-group|footer-group)$/.test(disp[i]);
+    if (textOnly[i] && !inTaken && !rowPart && (shows || e.children.length === 0)) {
       let [html, txt] = markupOf([e], 0, Infinity, true);
       if (html.length > budget) {
         // The start of its text that fits is kept; nothing inside it is
@@ -926,6 +944,11 @@ const char kWalkerScript[] = R"JS(
             t = [q[0], q[1], q[2] - q[0], q[3] - q[1]];
         }
         if (t) o.tb = t;
+        // A table whose cells paint their own colours has no one ground.
+        let paints = false;
+        for (let j = i + 1; j <= last[i] && j < count && !paints; ++j) paints = !!inMarkup(j);
+        const g = paints ? '' : groundOf(i);
+        if (g) o.gc = g;
       }
     }
     if (background[i] !== undefined) {
@@ -936,7 +959,9 @@ const char kWalkerScript[] = R"JS(
       // A box painted with a colour alone (the page's own for the body).
       o.bgc = i === 0 ? pageColour : boxColour[i];
       o.bgk = i === 0 ? [0, 0, 0, 0] : colourClip[i];
+      if (i > 0) paintedOut.push([o, i]);
     }
+    if (i > 0 && o.bgc && /^rgb\(/.test(o.bgc)) shaped[i] = true;
     if (tag === 'img') {
       const held = e.getAttribute('data-tavolin-src'), length = e.getAttribute('data-tavolin-src-length');
       // An empty address stays empty (the browser would name the page itself).
@@ -987,6 +1012,80 @@ const char kWalkerScript[] = R"JS(
     const h = hosts.pop();
     advance(h, null);
     flush(h);
+  }
+
+  // ---- where a box's colour shows ----
+  // A box's colour shows only where the boxes it holds paint none of their
+  // own: a black table one pixel larger than the tables it holds is their
+  // frame. Its shape becomes the parts that show (o.bgr: [left, top,
+  // width, height]), so that no colour of it lies where the browser shows
+  // another, and the cells of a table taken whole, which its text box
+  // paints only where it sets them, come as shapes of their own colour
+  // where the browser paints them (o.bgm: [left, top, width, height,
+  // colour]). A box the boxes it holds cover in too many pieces keeps its
+  // whole area.
+  const MAX_COVER = 400, MAX_PARTS = 64, MAX_GRID = 40000;
+  const paintedArea = j => {
+    const q = list[j].getBoundingClientRect(), k = colourClip[j] || [0, 0, 0, 0];
+    return [q.left + sx + k[0], q.top + sy + k[1], q.right + sx - k[2], q.bottom + sy - k[3]];
+  };
+  for (const [o, i] of paintedOut) {
+    const a = paintedArea(i);
+    if (a[2] - a[0] < 1 || a[3] - a[1] < 1) continue;
+    const cover = [], cells = [];
+    let many = false;
+    for (let j = i + 1; j <= last[i] && j < count && !many;) {
+      // The nearest boxes inside that paint a colour of their own.
+      // A cell in a text's markup is looked into for the cells it holds.
+      const cell = !shaped[j] && taken[j] && !!inMarkup(j);
+      if (!hid[j] && (shaped[j] || cell)) {
+        const q = paintedArea(j);
+        const b = [Math.max(a[0], q[0]), Math.max(a[1], q[1]), Math.min(a[2], q[2]), Math.min(a[3], q[3])];
+        if (b[2] > b[0] && b[3] > b[1]) {
+          if (cover.length >= MAX_COVER) many = true;
+          cover.push(b);
+          if (cell) cells.push([b[0], b[1], b[2] - b[0], b[3] - b[1], boxColour[j]]);
+        }
+      }
+      j = hid[j] || shaped[j] ? last[j] + 1 : j + 1;
+    }
+    if (many || cover.length === 0) continue;
+    const axis = (lo, hi) => {
+      const v = [a[lo], a[hi]];
+      for (const b of cover) v.push(b[lo], b[hi]);
+      const sorted = [...new Set(v)].sort((p, q) => p - q);
+      return [sorted, new Map(sorted.map((x, n) => [x, n]))];
+    };
+    const [xs, ix] = axis(0, 2), [ys, iy] = axis(1, 3);
+    const nx = xs.length - 1, ny = ys.length - 1;
+    if (nx * ny > MAX_GRID) continue;
+    const covered = new Uint8Array(nx * ny);
+    for (const b of cover)
+      for (let y = iy.get(b[1]); y < iy.get(b[3]); ++y)
+        for (let x = ix.get(b[0]); x < ix.get(b[2]); ++x) covered[y * nx + x] = 1;
+    // Runs of what shows along each band, each part grown down while the
+    // band below shows the same run.
+    const parts = [];
+    let open = new Map();
+    for (let y = 0; y < ny; ++y) {
+      const next = new Map();
+      for (let x = 0; x < nx;) {
+        if (covered[y * nx + x]) { ++x; continue; }
+        let e = x;
+        while (e < nx && !covered[y * nx + e]) ++e;
+        const key = x + ',' + e, p = open.get(key);
+        if (p !== undefined) parts[p][3] = ys[y + 1];
+        else parts.push([xs[x], ys[y], xs[e], ys[y + 1]]);
+        next.set(key, p !== undefined ? p : parts.length - 1);
+        x = e;
+      }
+      open = next;
+    }
+    // Slivers of less than half a pixel are what rounding leaves.
+    const shown = parts.filter(p => p[2] - p[0] >= 0.5 && p[3] - p[1] >= 0.5);
+    if (shown.length > MAX_PARTS) continue;
+    o.bgr = shown.map(p => [p[0], p[1], p[2] - p[0], p[3] - p[1]]);
+    if (cells.length) o.bgm = cells;
   }
 
   // ---- texts of several lines ----

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor/ChromiumLayout.h"
 #include "editor/EditorSiteFixture.h"
@@ -1035,6 +1036,107 @@ TEST(PageImportBoxes, BoxesPaintedWithAColourAloneKeepItBehindTheirText) {
     for (const Box& w : r.exported.words)
       if (w.shown && !inkAt(shot, *now, *now, w)) hidden << w.name;
     EXPECT_EQ(hidden.join(' ').toStdString(), "");
+  }
+}
+
+namespace {
+
+// The colour most pixels of a word's box show (what the word is drawn on),
+// and whether any pixel there stands apart from it: a word drawn in its
+// ground's colour cannot be read.
+struct Ground {
+  QString colour;
+  bool apart = false;
+};
+
+Ground groundOf(const QImage& shot, const Box& word) {
+  QHash<QRgb, int> count;
+  QList<QRgb> pixels;
+  for (int y = int(word.y); y < int(std::ceil(word.bottom())); ++y)
+    for (int x = int(word.x); x < int(std::ceil(word.right())); ++x)
+      if (shot.valid(x, y)) pixels << (shot.pixel(x, y) & 0xffffff);
+  if (pixels.isEmpty()) return {QStringLiteral("outside"), false};
+  QRgb most = pixels.first();
+  for (QRgb p : pixels)
+    if (++count[p] > count[most]) most = p;
+  Ground g{QColor(most).name(), false};
+  for (QRgb p : pixels)
+    if (std::max({std::abs(qRed(p) - qRed(most)), std::abs(qGreen(p) - qGreen(most)),
+                  std::abs(qBlue(p) - qBlue(most))}) > 24)
+      g.apart = true;
+  return g;
+}
+
+}  // namespace
+
+// A side menu of nested coloured cells, as a documentation generator writes
+// it: a black table one pixel larger than the tables it holds is their
+// frame, their heading cells and body cells have colours of their own, and
+// a search form in the first body cell keeps its table from being taken
+// whole. Every word comes out on the colour the browser draws it on, told
+// apart from it; so do cells of a row of their own colour beside a form,
+// and a box the page hides, whose colour is none.
+TEST(PageImportBoxes, WordsStayOnTheColourTheBrowserDrawsThemOn) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("colourgrounds");
+  const QString menu =
+      "<table border=\"0\" cellpadding=\"4\" cellspacing=\"0\" width=\"760\"><tr><td bgcolor=\"#8b7765\">"
+      "<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr>"
+      "<td valign=\"top\" width=\"200\" bgcolor=\"#8b7765\">"
+      "<table border=\"0\" cellspacing=\"0\" cellpadding=\"1\" width=\"100%\" bgcolor=\"#000000\"><tr><td>"
+      "<table width=\"100%\" border=\"0\" cellspacing=\"1\" cellpadding=\"3\">"
+      "<tr><td bgcolor=\"#eecfa1\" align=\"center\"><center><b>Developer Menu</b></center></td></tr>"
+      "<tr><td bgcolor=\"#fffacd\"><form action=\"search.php\" method=\"get\"><input name=\"query\" type=\"text\" "
+      "size=\"12\"><input name=\"submit\" type=\"submit\" value=\"Search\"></form>"
+      "<ul><li><a href=\"a.html\">Main alpha</a></li><li><a href=\"b.html\">Reference bravo</a></li></ul>"
+      "</td></tr></table>"
+      "<table width=\"100%\" border=\"0\" cellspacing=\"1\" cellpadding=\"3\">"
+      "<tr><td bgcolor=\"#eecfa1\" align=\"center\"><center><b>API Indexes</b></center></td></tr>"
+      "<tr><td bgcolor=\"#fffacd\"><ul><li><a href=\"c.html\">Alphabetic charlie</a></li></ul></td></tr>"
+      "</table></td></tr></table></td>"
+      "<td valign=\"top\" bgcolor=\"#8b7765\">"
+      "<table border=\"0\" cellspacing=\"0\" cellpadding=\"1\" width=\"100%\" bgcolor=\"#000000\"><tr><td>"
+      "<table border=\"0\" cellpadding=\"3\" cellspacing=\"1\" width=\"100%\"><tr><td bgcolor=\"#fffacd\">"
+      "<p>Incompatible delta changes</p><p>The main goals echo were</p></td></tr></table>"
+      "</td></tr></table></td></tr></table></td></tr></table><p>After the menu</p>";
+  const QString row =
+      "<table cellspacing=\"0\" cellpadding=\"6\"><tr><td bgcolor=\"#202060\"><font color=\"#ffffff\">Left "
+      "foxtrot</font></td><td bgcolor=\"#602020\"><font color=\"#ffffff\">Right golf</font></td></tr>"
+      "<tr><td colspan=\"2\"><form action=\"s.php\"><input name=\"q\"></form></td></tr></table><p>After hotel</p>";
+  const QString veiled =
+      "<div style=\"visibility:hidden;background:#000000;padding:10px\"><div style=\"visibility:visible;"
+      "background:#000000;color:#ffffff;padding:6px\">White india on black</div></div><p>After juliet</p>";
+  const struct {
+    const char* name;
+    QString body;
+    // Words and the colour the browser draws each on.
+    QList<std::pair<const char*, const char*>> grounds;
+  } cases[] = {
+      {"menu", menu,
+       {{"Developer", "#eecfa1"}, {"Indexes", "#eecfa1"}, {"alpha", "#fffacd"}, {"charlie", "#fffacd"},
+        {"delta", "#fffacd"}, {"echo", "#fffacd"}, {"After", "#ffffff"}}},
+      {"row", row, {{"foxtrot", "#202060"}, {"golf", "#602020"}, {"hotel", "#ffffff"}}},
+      {"veiled", veiled, {{"india", "#000000"}, {"juliet", "#ffffff"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body);
+    EXPECT_DRAWN(r);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    const QImage shot = chromiumShot(r.out, r.page->GetName() + DefaultExt, 700);
+    ASSERT_FALSE(shot.isNull());
+    // Every word of the export is told apart from what lies behind it...
+    QStringList lost;
+    for (const Box& w : r.exported.words)
+      if (w.shown && !groundOf(shot, w).apart) lost << w.name + " on " + groundOf(shot, w).colour;
+    EXPECT_EQ(lost.join(' ').toStdString(), "");
+    // ... and stands on the colour the browser draws it on.
+    for (const auto& [word, colour] : c.grounds) {
+      const Box* w = r.exported.word(word);
+      ASSERT_TRUE(w) << word;
+      const QString seen = groundOf(shot, *w).colour;
+      EXPECT_TRUE(alike(seen, colour)) << word << ": " << seen.toStdString() << " for " << colour;
+    }
   }
 }
 
