@@ -7,8 +7,11 @@ tavolin executable) the site holding the imported page is saved as File >
 Save saves it and exported by `tavolin --export`, and the exported page is
 checked; without it, the imported page's preview is. Chromium then draws the
 original page and the checked one in a view of the same width, 768 pixels
-tall as the import's (a page's media queries may ask for a height), and this
-script compares them:
+tall as the import's (a page's media queries may ask for a height), driven
+through its DevTools pipe, and this script compares them, the words'
+pixels taken from screenshots of the view scrolled down the page (Python's
+PIL and numpy: apt-get install python3-pil python3-numpy, and run it with
+/usr/bin/python3):
 
   words     the words Chromium draws on the original page, in document
             order, with the captions of push buttons, but the words its own
@@ -32,6 +35,13 @@ script compares them:
   covered   words of the checked page that a line of text of another object
             overlaps, or a picture or a box with a background of an object
             drawn above theirs (a fifth of the word's area or more)
+  colour    words lost by colour: words the original draws apart from
+            their ground that the checked page shows in place (as for
+            seen%) but whose box there holds no pixel apart from its ground
+            (the box's most common colour; apart: a channel differs by more
+            than 24), as black text on a black box; the totals also give
+            the words the originals themselves draw on their own colour,
+            which count for neither page
   pic/txt   objects that cover text of another object: pairs (a picture
             over text; text, or a box with a background, over text);
             the totals also give text drawn over a picture of another
@@ -78,7 +88,9 @@ import hashlib
 import json
 import os
 import re
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -88,13 +100,13 @@ import urllib.parse
 
 CHECK = r"""
 <script>
-window.addEventListener('load', function () {
+var pageimportCheck = function () {
   var r = {};
   var b = document.body;
   r.links = [];
   document.querySelectorAll('a[href]').forEach(function (a) { r.links.push(a.getAttribute('href')); });
   r.words = []; r.seenWords = [];
-  if (!b) { document.title = encodeURIComponent(JSON.stringify(r)); return; }
+  if (!b) { window.__pageimportCheck = JSON.stringify(r); return; }
   var objectsToo = %(objects)s;
   var styleOf = function (e) { return getComputedStyle(e); };
   // An object is the outermost absolutely placed element holding a node.
@@ -288,25 +300,38 @@ window.addEventListener('load', function () {
     var h = Math.min(x.u.b - x.u.t, y.u.b - y.u.t);
     return Math.abs(x.u.t - y.u.t) < h / 2 && Math.abs(y.u.l - x.u.r) <= 1;
   };
-  r.words = []; r.seenWords = [];
+  // With each word seen, the boxes of its pieces on the page, for judging
+  // whether its pixels stand apart from its ground.
+  r.words = []; r.seenWords = []; r.seenBoxes = [];
   var whole = null;
   var finish = function () {
     if (!whole) return;
     r.words.push(whole.text);
-    if (whole.seen) r.seenWords.push(whole.text);
+    if (whole.seen) { r.seenWords.push(whole.text); r.seenBoxes.push(whole.boxes); }
+  };
+  var boxOf = function (x) {
+    if (!x.drawn) return null;
+    var c = x.clip;
+    return [Math.max(x.u.l, c.l) + scrollX, Math.max(x.u.t, c.t) + scrollY,
+            Math.min(x.u.r, c.r) + scrollX, Math.min(x.u.b, c.b) + scrollY];
   };
   words.forEach(function (x, k) {
     var seen = x.drawn && !x.cut && !x.covered;
     if (whole && k > 0 && touching(words[k - 1], x)) {
       whole.text += x.text;
       whole.seen = whole.seen && seen;
+      whole.boxes.push(boxOf(x));
       return;
     }
     finish();
-    whole = {text: x.text, seen: seen};
+    whole = {text: x.text, seen: seen, boxes: [boxOf(x)]};
   });
   finish();
-  document.title = encodeURIComponent(JSON.stringify(r));
+  window.__pageimportCheck = JSON.stringify(r);
+};
+// Judged once the page's fonts are in: the words' boxes are those drawn.
+window.addEventListener('load', function () {
+  (document.fonts ? document.fonts.ready : Promise.resolve()).then(pageimportCheck, pageimportCheck);
 });
 </script>
 """
@@ -319,13 +344,113 @@ SCRIPT = re.compile(rb"<script\b.*?</script\s*>", re.I | re.S)
 VIEW_HEIGHT = 768
 _window_extra = None
 
+# A word whose box holds no pixel further than this from its ground (the
+# box's most common colour, by the largest difference of a channel) cannot
+# be told from what lies behind it.
+APART = 24
 
-def chromium_command(profile, width, height, address):
-    return ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--no-first-run", "--user-data-dir=" + profile, "--allow-file-access-from-files",
-            "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=%d,%d" % (width, height),
-            "--virtual-time-budget=3000", "--dump-dom", address]
+
+class Browser:
+    """A headless Chromium driven through its DevTools pipe (fds 3 and 4), so
+    that one load of a page gives both what the check found and the pixels
+    drawn where it found the words. Nothing is fetched from the network."""
+
+    def __init__(self, width, height, timeout=300):
+        self.profile = tempfile.mkdtemp(prefix="pageimport-browser-")
+        to_browser, self._out = os.pipe()
+        self._in, from_browser = os.pipe()
+        cmd = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--no-first-run", "--user-data-dir=" + self.profile, "--allow-file-access-from-files",
+               "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=%d,%d" % (width, height),
+               "--force-device-scale-factor=1", "--remote-debugging-pipe", "about:blank"]
+        self.proc = subprocess.Popen(["bash", "-c", 'exec "$@" 3<&%d 4>&%d' % (to_browser, from_browser), "chromium"]
+                                     + cmd, pass_fds=(to_browser, from_browser),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(to_browser)
+        os.close(from_browser)
+        self.deadline = time.monotonic() + timeout
+        self.buf = b""
+        self.next_id = 0
+        self.events = []
+        self.session = None
+        targets = self.call("Target.getTargets", session=False)["targetInfos"]
+        pages = [t["targetId"] for t in targets if t["type"] == "page"]
+        target = pages[0] if pages else self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
+                                 session=False)["sessionId"]
+        self.call("Page.enable")
+
+    def close(self):
+        # The browser and every process it started (a group of their own).
+        try:
+            self.call("Browser.close", session=False)
+            self.proc.wait(timeout=30)
+        except (OSError, EOFError, TimeoutError, RuntimeError, ValueError, subprocess.TimeoutExpired):
+            pass
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        self.proc.wait()
+        for fd in (self._in, self._out):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _message(self):
+        while b"\0" not in self.buf:
+            left = self.deadline - time.monotonic()
+            if left <= 0 or not select.select([self._in], [], [], left)[0]:
+                raise TimeoutError("the browser did not answer in time")
+            chunk = os.read(self._in, 1 << 20)
+            if not chunk:
+                raise EOFError("the browser ended")
+            self.buf += chunk
+        at = self.buf.index(b"\0")
+        message = json.loads(self.buf[:at])
+        self.buf = self.buf[at + 1:]
+        return message
+
+    def call(self, method, params=None, session=True):
+        self.next_id += 1
+        m = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            m["sessionId"] = self.session
+        os.write(self._out, json.dumps(m).encode() + b"\0")
+        while True:
+            answer = self._message()
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    raise RuntimeError("%s: %s" % (method, answer["error"].get("message")))
+                return answer.get("result", {})
+            if "method" in answer:
+                self.events.append(answer["method"])
+
+    def load(self, address):
+        self.events = []
+        self.call("Page.navigate", {"url": address})
+        while "Page.loadEventFired" not in self.events:
+            answer = self._message()
+            if "method" in answer:
+                self.events.append(answer["method"])
+
+    def evaluate(self, expression):
+        got = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True, "awaitPromise": True})
+        if "exceptionDetails" in got:
+            raise RuntimeError("the page's script failed: %s" % got["exceptionDetails"].get("text"))
+        return got["result"].get("value")
+
+    def shot(self):
+        """The view as drawn: an array of rows of RGB pixels."""
+        import base64
+        import io
+        import numpy
+        from PIL import Image
+        data = base64.b64decode(self.call("Page.captureScreenshot", {"format": "png", "optimizeForSpeed": True})["data"])
+        return numpy.asarray(Image.open(io.BytesIO(data)).convert("RGB")).astype(numpy.int16)
 
 
 def window_height(width):
@@ -334,20 +459,86 @@ def window_height(width):
     global _window_extra
     if _window_extra is None:
         _window_extra = 0
-        with tempfile.TemporaryDirectory() as profile:
-            probe = os.path.join(profile, "probe.html")
-            with open(probe, "w") as f:
-                f.write("<html><body><script>document.title='h'+innerHeight</script></body></html>")
-            out = subprocess.run(chromium_command(profile, width, VIEW_HEIGHT, "file://" + probe),
-                                 capture_output=True, timeout=120).stdout.decode("utf-8", "replace")
-            m = re.search(r"<title>h(\d+)</title>", out)
-            if m:
-                _window_extra = max(0, VIEW_HEIGHT - int(m.group(1)))
+        browser = Browser(width, VIEW_HEIGHT, 120)
+        try:
+            _window_extra = max(0, VIEW_HEIGHT - int(browser.evaluate("innerHeight")))
+        finally:
+            browser.close()
     return VIEW_HEIGHT + _window_extra
 
 
+def apart(region):
+    """Whether a region of pixels holds one that stands apart from its most
+    common colour (a word drawn on its ground, not in its ground's colour)."""
+    import numpy
+    flat = region.reshape(-1, 3)
+    if flat.shape[0] == 0:
+        return True
+    packed = (flat[:, 0].astype(numpy.int32) << 16) | (flat[:, 1].astype(numpy.int32) << 8) | flat[:, 2]
+    values, counts = numpy.unique(packed, return_counts=True)
+    ground = values[counts.argmax()]
+    g = numpy.array([(ground >> 16) & 255, (ground >> 8) & 255, ground & 255], dtype=numpy.int16)
+    return bool((numpy.abs(flat - g).max(axis=1) > APART).any())
+
+
+def judge_colour(browser, found):
+    """For each seen word of what the check found, whether the browser draws
+    it apart from its ground: every piece of it holds pixels that differ from
+    the most common colour of its box. The view is scrolled down the page
+    and drawn once for each stretch that holds words; a word wholly outside
+    the view across (a page wider than the window) is taken as apart.
+    Adds seenApart (a flag for each seen word) and colourSamples."""
+    boxes = found.get("seenBoxes") or []
+    view = browser.evaluate("[innerWidth, innerHeight, document.documentElement.scrollHeight]")
+    view_w, view_h = int(view[0]), int(view[1])
+    pieces = []
+    for n, parts in enumerate(boxes):
+        for q in parts:
+            if q is None:
+                continue
+            l, t, r, b = int(q[0]), int(q[1]), int(-(-q[2] // 1)), int(-(-q[3] // 1))
+            if r > l and b > t:
+                pieces.append((t, b, l, r, n))
+    pieces.sort()
+    flags = [True] * len(boxes)
+    samples = []
+    k = 0
+    while k < len(pieces):
+        top = max(0, pieces[k][0] - 1)
+        at = int(round(browser.evaluate(
+            "window.scrollTo(0, %d); new Promise(function (done) { requestAnimationFrame(function () {"
+            " requestAnimationFrame(function () { done(scrollY); }); }); })" % top)))
+        pixels = browser.shot()
+        rows, cols = pixels.shape[0], min(pixels.shape[1], view_w)
+        first = True
+        while k < len(pieces):
+            t, b, l, r, n = pieces[k]
+            # The stretch ends at the first word it does not hold whole; the
+            # first is judged on what the view holds of it (a word taller
+            # than the view), or taken as apart when the view cannot reach it.
+            if not first and (t < at or b > at + rows):
+                break
+            first = False
+            k += 1
+            l, r = max(0, l), min(cols, r)
+            t0, b0 = max(0, t - at), min(rows, b - at)
+            if r <= l or b0 <= t0:
+                continue
+            region = pixels[t0:b0, l:r]
+            if not apart(region):
+                flags[n] = False
+                if len(samples) < 12:
+                    g = region.reshape(-1, 3)[0]
+                    samples.append({"word": found["seenWords"][n], "at": "%d,%d" % (l, t),
+                                    "ground": "#%02x%02x%02x" % tuple(int(v) for v in g)})
+    found["seenApart"] = flags
+    found["colourSamples"] = samples
+    return found
+
+
 def chromium(page, objects, width):
-    """What the check found on a page, read from a copy written beside it.
+    """What the check found on a page, read from a copy written beside it,
+    with whether each word it sees is drawn apart from its ground.
 
     The copy keeps the page's own bytes, so Chromium reads it in the page's
     own encoding (a Latin-1 page with its charset=ISO-8859-1 as a reader's
@@ -368,22 +559,21 @@ def chromium(page, objects, width):
     fd, copy = tempfile.mkstemp(prefix=".pageimport-check-", suffix=".html", dir=os.path.dirname(page))
     with os.fdopen(fd, "wb") as f:
         f.write(html)
+    browser = None
     try:
-        with tempfile.TemporaryDirectory() as profile:
-            out = subprocess.run(
-                chromium_command(profile, width, window_height(width), "file://" + urllib.parse.quote(copy)),
-                capture_output=True, timeout=300).stdout.decode("utf-8", "replace")
-    except subprocess.TimeoutExpired:
+        browser = Browser(width, window_height(width))
+        browser.load("file://" + urllib.parse.quote(copy))
+        found = json.loads(browser.evaluate(
+            "new Promise(function (done) { (function wait() { if (window.__pageimportCheck) "
+            "done(window.__pageimportCheck); else setTimeout(wait, 50); })(); })"))
+        return judge_colour(browser, found)
+    except (OSError, EOFError, TimeoutError, RuntimeError, ValueError, IndexError, KeyError) as e:
+        sys.stderr.write("%s: not checked: %s\n" % (page, e))
         return None
     finally:
+        if browser:
+            browser.close()
         os.remove(copy)
-    m = re.search(r"<title>(.*?)</title>", out, re.S)
-    if not m:
-        return None
-    try:
-        return json.loads(urllib.parse.unquote(m.group(1)))
-    except ValueError:
-        return None
 
 
 # Scripts written without blanks between words: where a line breaks or an
@@ -583,6 +773,13 @@ def check(result, work, args):
     result.update(words=len(shown), kept=kept_in_order(shown, words(" ".join(imported["words"])), work),
                   seen=kept_in_order(shown, words(" ".join(imported["seenWords"])), work),
                   changed=sum(1 for h in imported["links"] if h not in links), links=len(imported["links"]))
+    # Lost by colour: words the original draws apart from their ground that
+    # the checked page shows in place, in order, but not apart from theirs.
+    shown_apart = apart_words(original)
+    result.update(onOwnColour=len(shown) - len(shown_apart),
+                  lostByColour=kept_in_order(shown_apart, words(" ".join(imported["seenWords"])), work) -
+                  kept_in_order(shown_apart, apart_words(imported), work),
+                  colourSamples=imported.get("colourSamples", []))
     result["clippedInOriginal"] = original["cut"]
     for key in ("objects", "cut", "covered", "undrawn", "pictureOverText", "textOverText", "textOverPicture",
                 "cutBoxes",
@@ -591,6 +788,12 @@ def check(result, work, args):
     if not args.keep and not args.recheck:
         shutil.rmtree(work, ignore_errors=True)
     return result
+
+
+def apart_words(found):
+    """The words of those the check saw that the browser draws apart from their ground."""
+    flags = found.get("seenApart") or [True] * len(found["seenWords"])
+    return words(" ".join(w for w, f in zip(found["seenWords"], flags) if f))
 
 
 def share(part, whole):
@@ -618,8 +821,8 @@ def main():
             pages += [line.strip() for line in f if line.strip() and not line.startswith("#")]
     os.makedirs(args.work, exist_ok=True)
     args.work = os.path.abspath(args.work)
-    head = "%-58s %7s %7s %7s %6s %7s %4s %4s %7s %7s %6s %5s" % (
-        "page", "words", "kept%", "seen%", "cut", "covered", "pic", "txt", "objects", "changed", "ms", "MB")
+    head = "%-58s %7s %7s %7s %6s %7s %6s %4s %4s %7s %7s %6s %5s" % (
+        "page", "words", "kept%", "seen%", "cut", "covered", "colour", "pic", "txt", "objects", "changed", "ms", "MB")
     print(head)
     results = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
@@ -628,9 +831,10 @@ def main():
             if "failed" in r:
                 print("%-58s FAILED (%s)" % (r["page"][-58:], r["failed"]))
             else:
-                print("%-58s %7d %7.2f %7.2f %6d %7d %4d %4d %7d %7d %6d %5d" % (
+                print("%-58s %7d %7.2f %7.2f %6d %7d %6d %4d %4d %7d %7d %6d %5d" % (
                     r["page"][-58:], r["words"], share(r["kept"], r["words"]), share(r["seen"], r["words"]),
-                    r["cut"], r["covered"], r["pictureOverText"], r["textOverText"], r["objects"], r["changed"],
+                    r["cut"], r["covered"], r["lostByColour"], r["pictureOverText"], r["textOverText"],
+                    r["objects"], r["changed"],
                     r["ms"], r["MB"]))
             sys.stdout.flush()
     if args.json:
@@ -640,20 +844,26 @@ def main():
     for r in results:
         packages.setdefault(r["package"], []).append(r)
     packages["all"] = results
-    print("\n%-24s %5s %6s %8s %7s %7s %7s %7s %4s %4s %7s %6s" % (
-        "package", "pages", "failed", "words", "kept%", "seen%", "cut", "covered", "pic", "txt", "max ms", "max MB"))
+    print("\n%-24s %5s %6s %8s %7s %7s %7s %7s %6s %4s %4s %7s %6s" % (
+        "package", "pages", "failed", "words", "kept%", "seen%", "cut", "covered", "colour", "pic", "txt", "max ms",
+        "max MB"))
     for name, rs in packages.items():
         ok = [r for r in rs if "failed" not in r]
         total = lambda k: sum(r[k] for r in ok)
-        print("%-24s %5d %6d %8d %7.2f %7.2f %7d %7d %4d %4d %7d %6d" % (
+        print("%-24s %5d %6d %8d %7.2f %7.2f %7d %7d %6d %4d %4d %7d %6d" % (
             name[:24], len(rs), len(rs) - len(ok), total("words"), share(total("kept"), total("words")),
-            share(total("seen"), total("words")), total("cut"), total("covered"), total("pictureOverText"),
+            share(total("seen"), total("words")), total("cut"), total("covered"), total("lostByColour"),
+            total("pictureOverText"),
             total("textOverText"), max([r["ms"] for r in ok] or [0]), max([r["MB"] for r in ok] or [0])))
     ok = [r for r in results if "failed" not in r]
     if ok:
         slowest = max(ok, key=lambda r: r["ms"])
         biggest = max(ok, key=lambda r: r["MB"])
         print("text over a picture of another object: %d pairs" % sum(r["textOverPicture"] for r in ok))
+        print("words seen %d; lost by colour %d (%.3f%%); words the originals draw on their own colour %d" % (
+            sum(r["seen"] for r in ok), sum(r["lostByColour"] for r in ok),
+            share(sum(r["lostByColour"] for r in ok), sum(r["words"] for r in ok)),
+            sum(r["onOwnColour"] for r in ok)))
         print("slowest import %.1f s (%s); peak memory %d MB program and browser, %d MB proportional (%s)" % (
             slowest["ms"] / 1000.0, slowest["page"], biggest["MB"], biggest["pssMB"], biggest["page"]))
         if args.program:
