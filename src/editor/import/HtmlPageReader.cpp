@@ -1017,13 +1017,13 @@ const char kWalkerScript[] = R"JS(
   // ---- where a box's colour shows ----
   // A box's colour shows only where the boxes it holds paint none of their
   // own: a black table one pixel larger than the tables it holds is their
-  // frame. Its shape becomes the parts that show (o.bgr: [left, top,
-  // width, height]), so that no colour of it lies where the browser shows
-  // another, and the cells of a table taken whole, which its text box
-  // paints only where it sets them, come as shapes of their own colour
-  // where the browser paints them (o.bgm: [left, top, width, height,
-  // colour]). A box the boxes it holds cover in too many pieces keeps its
-  // whole area.
+  // frame. Boxes with shapes of their own cover it by stacking above; the
+  // cells of a table taken whole, which its text box paints only where it
+  // sets them, are cut out of its shape, which becomes the parts that show
+  // (o.bgr: [left, top, width, height]), and come as shapes of their own
+  // colour where the browser paints them (o.bgm: [left, top, width,
+  // height, colour]), so that no colour of the frame lies where the browser
+  // shows another. A box cut in too many pieces keeps its whole area.
   const MAX_COVER = 400, MAX_PARTS = 64, MAX_GRID = 40000;
   const paintedArea = j => {
     const q = list[j].getBoundingClientRect(), k = colourClip[j] || [0, 0, 0, 0];
@@ -1036,15 +1036,16 @@ const char kWalkerScript[] = R"JS(
     let many = false;
     for (let j = i + 1; j <= last[i] && j < count && !many;) {
       // The nearest boxes inside that paint a colour of their own.
-      // A cell in a text's markup is looked into for the cells it holds.
+      // Boxes with shapes of their own stack above this one's. A cell in a
+      // text's markup is looked into for the cells it holds.
       const cell = !shaped[j] && taken[j] && !!inMarkup(j);
-      if (!hid[j] && (shaped[j] || cell)) {
+      if (!hid[j] && cell) {
         const q = paintedArea(j);
         const b = [Math.max(a[0], q[0]), Math.max(a[1], q[1]), Math.min(a[2], q[2]), Math.min(a[3], q[3])];
         if (b[2] > b[0] && b[3] > b[1]) {
           if (cover.length >= MAX_COVER) many = true;
           cover.push(b);
-          if (cell) cells.push([b[0], b[1], b[2] - b[0], b[3] - b[1], boxColour[j]]);
+          cells.push([b[0], b[1], b[2] - b[0], b[3] - b[1], boxColour[j]]);
         }
       }
       j = hid[j] || shaped[j] ? last[j] + 1 : j + 1;
