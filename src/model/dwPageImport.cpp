@@ -260,6 +260,7 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
     e->hasBgClip = insets("bgk", e->bgClip);
     e->bgColor = o.value(QLatin1String("bgc")).toString().left(200);
     e->groundColor = o.value(QLatin1String("gc")).toString().left(200);
+    e->textColor = o.value(QLatin1String("fc")).toString().left(200);
     const auto rect4 = [&](const QJsonArray& a, std::array<double, 4>* to) {
       if (a.size() < 4) return false;
       for (int k = 0; k < 4; ++k) {
@@ -2109,8 +2110,13 @@ void HtmlImport::ImportText(const THtmlElement* e) {
   if (!visible(r)) return;
   const int kind = e->outerHtml.toLower().contains(QLatin1String("<table")) ? ckTable : ckText;
   auto c = newObject(kind, r);
+  // The colour the page's style gives the text, which its markup does not
+  // carry: the text box sets its text in it where the markup names none.
+  QString html = e->outerHtml;
+  if (const QColor ink = computedColour(e->textColor); ink.isValid())
+    html = QStringLiteral("<div style=\"color:%1\">").arg(ink.name()) + html + QStringLiteral("</div>");
   try {
-    if (!services->ImportHtml(c.get(), e->outerHtml)) return;
+    if (!services->ImportHtml(c.get(), html)) return;
   } catch (const std::exception&) {
     return;
   }

@@ -88,6 +88,9 @@ struct THtmlElement {
   // A text's ground: the colour the browser paints right behind it (a CSS
   // colour; empty where that may be a picture).
   QString groundColor;
+  // The colour of a text as the page's style gives it, where it differs
+  // from the page's own text colour (a CSS colour).
+  QString textColor;
   // A box whose colour shows only in parts (a frame around the boxes it
   // holds): those parts, and the cells of a table taken whole inside it
   // with their colours, as the browser paints them.

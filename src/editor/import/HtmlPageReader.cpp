@@ -350,6 +350,8 @@ const char kWalkerScript[] = R"JS(
   // The colour each box paints behind its content ('' for none), and the
   // box it paints it within (background-clip) as insets from its border box.
   const colour = new Array(count).fill(''), colourClip = new Array(count);
+  // The colour of each box's text.
+  const ink = new Array(count);
   const painted = c => !!c && !/^rgba\(.*,\s*0\)$|^transparent$/.test(c);
   // Inline boxes whose margins, borders or padding set their words apart
   // from the words beside them: [left, right, font size] in pixels.
@@ -357,6 +359,7 @@ const char kWalkerScript[] = R"JS(
   for (let i = 0; i < count; ++i) {
     const e = list[i], tag = e.localName.toLowerCase(), cs = getComputedStyle(e);
     disp[i] = cs.display;
+    ink[i] = cs.color;
     if (i > 0 && cs.display.startsWith('inline')) {
       const f = v => parseFloat(v) || 0;
       const l = f(cs.marginLeft) + f(cs.borderLeftWidth) + f(cs.paddingLeft);
@@ -949,6 +952,10 @@ const char kWalkerScript[] = R"JS(
         for (let j = i + 1; j <= last[i] && j < count && !paints; ++j) paints = !!inMarkup(j);
         const g = paints ? '' : groundOf(i);
         if (g) o.gc = g;
+        // Text the page's style colours apart from the page's own text (light
+        // words in a dark side bar) keeps that colour: its markup does not
+        // carry it.
+        if (i > 0 && ink[i] !== ink[0] && /^rgb\(/.test(ink[i])) o.fc = ink[i];
       }
     }
     if (background[i] !== undefined) {

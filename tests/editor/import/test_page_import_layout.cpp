@@ -1075,7 +1075,8 @@ Ground groundOf(const QImage& shot, const Box& word) {
 // a search form in the first body cell keeps its table from being taken
 // whole. Every word comes out on the colour the browser draws it on, told
 // apart from it; so do cells of a row of their own colour beside a form,
-// and a box the page hides, whose colour is none.
+// a box the page hides, whose colour is none, and light words the page's
+// style sets on a dark side bar.
 TEST(PageImportBoxes, WordsStayOnTheColourTheBrowserDrawsThemOn) {
   LayoutFixture f;
   const QString dir = makeTempDir("colourgrounds");
@@ -1106,21 +1107,27 @@ TEST(PageImportBoxes, WordsStayOnTheColourTheBrowserDrawsThemOn) {
   const QString veiled =
       "<div style=\"visibility:hidden;background:#000000;padding:10px\"><div style=\"visibility:visible;"
       "background:#000000;color:#ffffff;padding:6px\">White india on black</div></div><p>After juliet</p>";
+  const QString sideBar =
+      "<div class=\"side\"><p>API kilo version</p><p>Library lima version</p></div><p>After mike</p>";
   const struct {
     const char* name;
     QString body;
     // Words and the colour the browser draws each on.
     QList<std::pair<const char*, const char*>> grounds;
+    QString head;
   } cases[] = {
       {"menu", menu,
        {{"Developer", "#eecfa1"}, {"Indexes", "#eecfa1"}, {"alpha", "#fffacd"}, {"charlie", "#fffacd"},
         {"delta", "#fffacd"}, {"echo", "#fffacd"}, {"After", "#ffffff"}}},
       {"row", row, {{"foxtrot", "#202060"}, {"golf", "#602020"}, {"hotel", "#ffffff"}}},
       {"veiled", veiled, {{"india", "#000000"}, {"juliet", "#ffffff"}}},
+      // Light words on a dark side bar, both from the page's style sheet.
+      {"sidebar", sideBar, {{"kilo", "#151515"}, {"lima", "#151515"}, {"mike", "#ffffff"}},
+       ".side{background:#151515;color:#eeeeee;padding:16px;width:240px}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = f.importAndDraw(dir, c.name, c.body);
+    const auto r = f.importAndDraw(dir, c.name, c.body, c.head);
     EXPECT_DRAWN(r);
     EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
     const QImage shot = chromiumShot(r.out, r.page->GetName() + DefaultExt, 700);
