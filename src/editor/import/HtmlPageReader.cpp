@@ -450,7 +450,10 @@ const char kWalkerScript[] = R"JS(
     const e = list[i], p = up[i];
     mute[i] = veiled[i] || contentHidden[i] || closedSummary.has(i);
     if (i === 0) continue;
+    // What a page says to readers without scripts: the import reads the page
+    // with scripts off, but the pages it makes run theirs.
     hid[i] = hid[p] || contentHidden[p] || (closedSummary.has(p) && closedSummary.get(p) !== e) ||
+             e.localName.toLowerCase() === 'noscript' ||
              (!kept(e) && (disp[i] === 'none' || (veiled[i] && !seenBelow[i])));
   }
   // Text-only elements (every child text-only too; a hidden one as well, so

@@ -361,6 +361,38 @@ TEST(PageImportLayout, WhatABoxScrollsToIsShownAndWhatFollowsStandsBelowIt) {
   }
 }
 
+// ---- text the browser adds or leaves out ---------------------------------------------------
+
+// What a page shows only to a browser without scripts is not imported: the
+// pages the program makes run their scripts, and a reader would see it as
+// text meant for nobody ("JavaScript is disabled on your browser.").
+TEST(PageImportLayout, WhatAPageShowsWithoutScriptsIsLeftOut) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("noscript");
+  ASSERT_TRUE(writeFile(dir + "dot.png", png(20, 20)));
+  const struct {
+    const char* name;
+    QString body;
+  } cases[] = {
+      {"block", "<noscript><div class=\"warn\">JavaScript is disabled on your browser.</div></noscript>"
+                "<p>Package india juliet</p>"},
+      {"inline", "<p>Kilo <noscript>JavaScript is disabled</noscript>lima mike</p>"},
+      {"beside", "<div><img src=\"dot.png\" alt=\"\">November <noscript><b>JavaScript is disabled</b></noscript>"
+                 "oscar</div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body);
+    EXPECT_DRAWN(r);
+    const QStringList words = r.exported.shownWords();
+    EXPECT_FALSE(words.contains("javascript")) << words.join(' ').toStdString();
+    QStringList want = r.original.shownWords();
+    want.removeIf([](const QString& w) { return w == "javascript" || w == "is" || w == "disabled" ||
+                                                w == "on" || w == "your" || w == "browser."; });
+    EXPECT_EQ(missing(want, words).join(' ').toStdString(), "");
+  }
+}
+
 // ---- the page's letters ---------------------------------------------------------------------
 
 // A page that names no character set is read as a browser reads it: bytes
