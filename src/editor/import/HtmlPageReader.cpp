@@ -439,6 +439,34 @@ const char kWalkerScript[] = R"JS(
     if (column) { set('flex-basis', 'auto'); set('flex-shrink', '0'); }
     boxed[i] = placed;
   }
+  // The boxes that hold one so unrolled grow with it where their own height
+  // ends above it (a side bar as tall as the window holding a list of links
+  // that scrolls): what follows them moves below its last link, as it does
+  // below the box itself. Read once the unrolled boxes are laid out, then
+  // all written.
+  if (unroll.length) {
+    const grow = new Map();
+    for (const [i] of unroll) {
+      const bottom = list[i].getBoundingClientRect().bottom;
+      for (let a = list[i].parentElement; a && a !== d.documentElement; a = a.parentElement) {
+        if (grow.has(a)) continue;
+        const q = a.getBoundingClientRect();
+        // A box folded away to nothing hides what it holds, unrolled or not.
+        if (q.height <= 1) break;
+        if (q.bottom < bottom - 1) {
+          const pcs = a.parentElement ? getComputedStyle(a.parentElement) : null;
+          grow.set(a, [q.height, pcs && /flex$/.test(pcs.display) && pcs.flexDirection.startsWith('column')]);
+        }
+      }
+    }
+    for (const [a, [height, column]] of grow) {
+      const set = (k, v) => a.style.setProperty(k, v, 'important');
+      set('height', 'auto');
+      set('max-height', 'none');
+      set('min-height', height + 'px');
+      if (column) { set('flex-basis', 'auto'); set('flex-shrink', '0'); }
+    }
+  }
   // What the browser does not show, whole subtrees: display none, the body
   // of a closed <details>, what content-visibility hides, and what is
   // invisible with nothing visible inside. mute: the element's own text is

@@ -314,6 +314,10 @@ TEST(PageImportLayout, WhatABoxScrollsToIsShownAndWhatFollowsStandsBelowIt) {
   ASSERT_TRUE(writeFile(dir + "dot.png", png(20, 20)));
   const QString paragraphs = "<p>First alpha</p><p>Second bravo</p><p>Third charlie</p><p>Fourth delta</p>"
                              "<p>Fifth echo</p><p>Sixth foxtrot</p>";
+  QString links;
+  for (const char* word : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india",
+                           "juliet", "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo"})
+    links += QStringLiteral("<a href=\"#%1\">Link %1</a><br>").arg(QString::fromLatin1(word));
   const struct {
     const char* name;
     QString head, body;
@@ -332,6 +336,18 @@ TEST(PageImportLayout, WhatABoxScrollsToIsShownAndWhatFollowsStandsBelowIt) {
        "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><div id=\"ed\">The Rime of the Ancient Mariner\n"
        "Argument\nHow a Ship having passed the Line was driven by storms\nto the cold Country towards the "
        "South Pole\nand how from thence she made her course</div><p>After golf hotel</p>"},
+      // A side bar of its own height holding a list of links that scrolls,
+      // the page's foot after the side bar: it moves below the last link.
+      {"sidebar", ".layout{display:flex}.side{width:220px;height:160px}.links{max-height:100%;overflow-y:auto}"
+                  ".main{flex:1}",
+       "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><div class=\"layout\"><div class=\"side\"><div "
+       "class=\"links\">" + links + "</div></div><div class=\"main\"><p>Main kilo lima</p></div></div>"
+       "<p>After golf hotel</p>"},
+      {"sticky", ".layout{display:flex;align-items:flex-start}.side{position:sticky;top:0;width:220px;height:50vh}"
+                 ".links{max-height:calc(100% - 20px);overflow-y:auto}.main{flex:1}",
+       "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><div class=\"layout\"><div class=\"side\"><div "
+       "class=\"links\">" + links + links + "</div></div><div class=\"main\"><p>Main kilo lima</p></div></div>"
+       "<p>After golf hotel</p>"},
       // Lines of code longer than their box.
       {"code", "pre{width:260px;max-height:50px;overflow:auto;background:#eee}",
        "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><pre>template &lt;typename Lockable&gt; bool "
