@@ -193,6 +193,13 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
   doc.elementsCut = count(cut.value(QLatin1String("els")));
   doc.textCut = count(cut.value(QLatin1String("html")));
   doc.backgroundsCut = count(cut.value(QLatin1String("bg")));
+  const QJsonObject pictures = cut.value(QLatin1String("pics")).toObject();
+  for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+    const qint64 n = count(it.value());
+    if (n <= 0) continue;
+    if (doc.backgroundPicturesCut.size() >= 100 || it.key().size() > 2000) doc.backgroundsCut += n;
+    else doc.backgroundPicturesCut.emplace_back(it.key(), n);
+  }
   if (els.size() > kMaxElements) doc.elementsCut += els.size() - kMaxElements;
   const auto num = [](const QJsonObject& o, const char* key) {
     const double v = o.value(QLatin1String(key)).toDouble();
@@ -2427,6 +2434,18 @@ bool HtmlImport::run() {
   if (doc_.backgroundsCut > 0)
     leftOut(QStringLiteral("the background pictures and colours of boxes inside tables and other text taken whole: %1")
                 .arg(doc_.backgroundsCut));
+  for (const auto& [address, n] : doc_.backgroundPicturesCut) {
+    const QUrl url(join(address));
+    const QString shown = address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)
+                              ? QStringLiteral("a picture written into the page")
+                          : url.isLocalFile() ? url.toLocalFile().left(300)
+                                              : url.toDisplayString(QUrl::PreferLocalFile).left(300);
+    leftOut(n == 1 ? QStringLiteral("%1 (the background picture of a box inside a table or other text taken whole)")
+                         .arg(shown)
+                   : QStringLiteral("%1 (the background picture of %2 boxes inside tables and other text taken whole)")
+                         .arg(shown)
+                         .arg(n));
+  }
   if (doc_.textCut > 0)
     leftOut(QStringLiteral("%1 characters of text past the first 32 MB of the page's text").arg(doc_.textCut));
   return true;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QByteArray;
@@ -125,8 +126,10 @@ struct THtmlDocument {
   // of text past its cap for markup.
   qint64 elementsCut = 0;
   qint64 textCut = 0;
-  // Background pictures of boxes inside text taken whole, left out.
+  // Background pictures and colours of boxes inside text taken whole, left
+  // out; pictures by their address, with the number of boxes of each.
   qint64 backgroundsCut = 0;
+  std::vector<std::pair<QString, qint64>> backgroundPicturesCut;
   THtmlElement* body() const { return elements.empty() ? nullptr : elements.front().get(); }
 };
 

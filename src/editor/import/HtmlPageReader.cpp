@@ -883,6 +883,26 @@ const char kWalkerScript[] = R"JS(
     return text.length <= MAX_SVG ? text : null;
   };
 
+  // Background pictures left out (strips of headings inside a table taken
+  // whole), counted by their address so that each is named with how many
+  // boxes it was drawn in; past 100 addresses only counted.
+  const cutPictures = Object.create(null);
+  let cutAddresses = 0;
+  const cutPicture = image => {
+    const m = /url\(\s*(["']?)(.*?)\1\s*\)/.exec(image || '');
+    let address = m ? m[2] : '';
+    if (address.length > 2000) address = address.slice(0, Math.max(0, address.indexOf(',') + 1)).slice(0, 200);
+    if (!address || (!(address in cutPictures) && cutAddresses >= 100)) {
+      ++out.cut.bg;
+      return;
+    }
+    if (!(address in cutPictures)) {
+      ++cutAddresses;
+      cutPictures[address] = 0;
+    }
+    ++cutPictures[address];
+  };
+  out.cut.pics = cutPictures;
   const drawings = [];
   // Boxes painted with a colour alone, and the boxes whose colour comes in
   // as a shape of its own.
@@ -934,7 +954,7 @@ const char kWalkerScript[] = R"JS(
     // page draws them, apart from their text as the text box sets it: they
     // are counted as left out.
     if (inTaken && !/^(div|td|table)$/.test(tag)) {
-      ++out.cut.bg;
+      cutPicture(background[i][0]);
       continue;
     }
     const r = e.getBoundingClientRect();

@@ -409,6 +409,37 @@ TEST(PageImportLayout, WhatAPageShowsWithoutScriptsIsLeftOut) {
   }
 }
 
+// Strips drawn behind the heading cells of a table taken whole as one text
+// box cannot come with it: each picture left out is named with the number of
+// boxes it was drawn in, a picture of a box outside the table comes in, and a
+// table's cell colours still come in its markup.
+TEST(PageImportLayout, StripsLeftOutOfATableAreNamedWithTheirCount) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("strips");
+  ASSERT_TRUE(writeFile(dir + "nav_f.png", png(1, 30, QColor("#c0d0f0"))));
+  ASSERT_TRUE(writeFile(dir + "tab_b.png", png(1, 36, QColor("#d0e0c0"))));
+  const QString head = ".fieldtable th{background-image:url('nav_f.png');background-repeat:repeat-x}"
+                       ".once{background:url(tab_b.png) repeat-x}.head{background:url(tab_b.png) repeat-x}";
+  const QString table = "<table class=\"fieldtable\"><tr><th colspan=\"2\">Enumerator alpha</th></tr>"
+                        "<tr><td>bravo</td><td>charlie</td></tr></table>";
+  const auto r = f.importAndDraw(dir, "strips",
+                                 "<div class=\"head\">Header strip words</div>" + table + "<p>Between</p>" + table +
+                                     table + "<table><tr><th class=\"once\">delta</th><td>echo</td></tr></table>",
+                                 head);
+  EXPECT_DRAWN(r);
+  EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+  const QString told = f.allMessages();
+  EXPECT_TRUE(told.contains(dir + "nav_f.png (the background picture of 3 boxes inside tables and other text taken "
+                                  "whole)"))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(dir + "tab_b.png (the background picture of a box inside a table or other text taken "
+                                  "whole)"))
+      << told.toStdString();
+  EXPECT_FALSE(told.contains("background pictures and colours of boxes")) << told.toStdString();
+  // The strip of the box outside the tables comes in.
+  EXPECT_EQ(r.exported.backgrounds.size(), 1);
+}
+
 // ---- the page's letters ---------------------------------------------------------------------
 
 // A page that names no character set is read as a browser reads it: bytes
