@@ -97,6 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QList<const THtmlCssRules::Element*> path;
     for (const auto& o : open) path.append(&o);
     checkCascade(rules.Cascade(path, p.Attr("style")));
+    // What ::before and ::after give: text, and declarations as the cascade writes them.
+    for (const bool after : {false, true}) {
+      const THtmlCssRules::Generated g = rules.GeneratedText(path, after);
+      check(!g.text.contains(QChar(0)));
+      checkCascade(g.declarations);
+    }
   }
   for (const auto& d : THtmlCssRules::ReadDeclarations(css)) check(!d.name.isEmpty() && !d.value.isEmpty());
   // Matching stops once the budget is spent: past it, no more than one

@@ -1,6 +1,9 @@
 #include "richtext/io/RVHtmlCss.h"
 
+#include <QString>
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace tavolin {
@@ -253,6 +256,20 @@ bool THtmlCssRules::parseSelector(const QByteArray& text, Selector& out) {
     }
     while (i < n && !isSpace(text[i])) {
       const char kind = text[i];
+      if (kind == ':') {
+        // ::before or ::after, last in the selector: the text it gives.
+        qsizetype at = i + (i + 1 < n && text[i + 1] == ':' ? 2 : 1);
+        const qsizetype start = at;
+        while (at < n && isNameChar(text[at])) ++at;
+        const QByteArray name = text.mid(start, at - start).toLower();
+        qsizetype end = at;
+        while (end < n && isSpace(text[end])) ++end;
+        if (end < n || (name != "before" && name != "after")) return false;
+        out.pseudo = name == "before" ? 1 : 2;
+        i = n;
+        any = true;
+        break;
+      }
       if (kind != '.' && kind != '#') return false;
       const qsizetype start = ++i;
       while (i < n && isNameChar(text[i])) ++i;
@@ -278,12 +295,99 @@ bool THtmlCssRules::parseSelector(const QByteArray& text, Selector& out) {
   return true;
 }
 
+namespace {
+
+// The text of a block's "content" declaration when it is quoted strings
+// alone (counters, quotes, attributes and pictures are no text); a null
+// string for none.
+QString contentText(const QByteArray& block) {
+  QString found;
+  for (const QByteArray& part : splitTopLevel(THtmlCssRules::WithoutComments(block), ';')) {
+    const qsizetype colon = part.indexOf(':');
+    if (colon <= 0 || part.left(colon).trimmed().toLower() != "content") continue;
+    QByteArray value = part.mid(colon + 1).trimmed();
+    const qsizetype bang = value.lastIndexOf('!');
+    if (bang >= 0 && value.mid(bang + 1).trimmed().toLower() == "important") value = value.left(bang).trimmed();
+    QString text;
+    bool strings = !value.isEmpty();
+    for (qsizetype i = 0; strings && i < value.size();) {
+      const char quote = value[i];
+      if (quote != '"' && quote != '\'') {
+        strings = false;
+        break;
+      }
+      QByteArray piece;
+      qsizetype k = i + 1;
+      for (; k < value.size() && value[k] != quote; ++k) {
+        if (value[k] != '\\' || k + 1 >= value.size()) {
+          piece += value[k];
+          continue;
+        }
+        // An escape: up to six hex digits and one blank after, or the next character.
+        qsizetype h = k + 1;
+        while (h < value.size() && h < k + 7 && std::isxdigit(static_cast<unsigned char>(value[h]))) ++h;
+        if (h == k + 1) {
+          piece += value[++k];
+          continue;
+        }
+        char32_t code = value.mid(k + 1, h - k - 1).toUInt(nullptr, 16);
+        if (code == 0 || code > 0x10FFFF || QChar::isSurrogate(code)) code = 0xFFFD;
+        piece += QString::fromUcs4(&code, 1).toUtf8();
+        k = h - 1;
+        if (h < value.size() && isSpace(value[h])) ++k;
+      }
+      if (k >= value.size()) {
+        strings = false;
+        break;
+      }
+      text += QString::fromUtf8(piece);
+      i = k + 1;
+      while (i < value.size() && isSpace(value[i])) ++i;
+    }
+    found = strings ? text : QString();
+  }
+  // Control characters show as blanks at most.
+  for (QChar& c : found)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
+  return found;
+}
+
+}  // namespace
+
 void THtmlCssRules::addRule(const QByteArray& selectorText, const QByteArray& block) {
   if (static_cast<int>(selectors_.size()) >= kMaxSelectors || declarationBytes_ >= kMaxDeclarationBytes) return;
   // Each reading below passes over the selectors or the block a few times.
   charge(4 * (selectorText.size() + block.size()));
   // Nested rules are not read; their block is no list of declarations.
   if (block.contains('{')) return;
+  // What ::before and ::after put beside the element's own text.
+  if (selectorText.contains(':')) {
+    Generated g;
+    g.text = contentText(block);
+    if (!g.text.isNull()) {
+      // Each name once, the last one written winning (important ones over others).
+      QList<QByteArray> names;
+      QHash<QByteArray, Declaration> won;
+      for (const Declaration& d : ReadDeclarations(block)) {
+        const auto it = won.find(d.name);
+        if (it == won.end()) {
+          names << d.name;
+          won.insert(d.name, d);
+        } else if (d.important || !it->important) {
+          *it = d;
+        }
+      }
+      for (const QByteArray& name : names) g.declarations += name + ':' + won.value(name).value + ';';
+      for (const QByteArray& part : splitTopLevel(selectorText, ',')) {
+        if (static_cast<int>(generated_.size()) >= kMaxGeneratedRules) break;
+        Selector s;
+        if (!parseSelector(part.trimmed(), s) || s.pseudo == 0) continue;
+        s.rule = static_cast<int>(generated_.size());
+        generated_.push_back({std::move(s), g});
+        declarationBytes_ += g.text.size() + g.declarations.size();
+      }
+    }
+  }
   Rule rule;
   rule.declarations = ReadDeclarations(block);
   if (rule.declarations.isEmpty()) return;
@@ -296,7 +400,7 @@ void THtmlCssRules::addRule(const QByteArray& selectorText, const QByteArray& bl
   for (const QByteArray& text : splitTopLevel(selectorText, ',')) {
     if (static_cast<int>(selectors_.size()) >= kMaxSelectors) break;
     Selector s;
-    if (EngineClassSelector(text) || !parseSelector(text.trimmed(), s)) continue;
+    if (EngineClassSelector(text) || !parseSelector(text.trimmed(), s) || s.pseudo != 0) continue;
     s.rule = ruleNo;
     const int index = static_cast<int>(selectors_.size());
     const Compound& last = s.compounds.last();
@@ -392,6 +496,19 @@ bool THtmlCssRules::matches(const Selector& s, const QList<const Element*>& path
     --j;
   }
   return true;
+}
+
+THtmlCssRules::Generated THtmlCssRules::GeneratedText(const QList<const Element*>& path, bool after) {
+  if (path.isEmpty() || generated_.empty()) return {};
+  const GeneratedRule* win = nullptr;
+  for (const GeneratedRule& g : generated_) {
+    if (budget_ <= 0) break;
+    --budget_;
+    if (g.selector.pseudo != (after ? 2 : 1)) continue;
+    if (win && g.selector.specificity < win->selector.specificity) continue;
+    if (matches(g.selector, path)) win = &g;
+  }
+  return win ? win->generated : Generated();
 }
 
 QByteArray THtmlCssRules::Cascade(const QList<const Element*>& path, const QByteArray& styleAttribute) {

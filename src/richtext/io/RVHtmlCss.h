@@ -4,7 +4,8 @@
 // together ("p.note#first", "*"), descendants of those ("div.box em") and
 // groups of them ("h1, h2"). A rule with any other selector (children,
 // siblings, attributes, pseudo-classes) is skipped: what the importer cannot
-// match it never applies. At-rules and what they hold are skipped too.
+// match it never applies. At-rules and what they hold are skipped too. Of
+// ::before and ::after only the text their content gives is read.
 //
 // The cascade is a browser's: !important first, then the style attribute,
 // then the more specific selector, then the later rule.
@@ -19,6 +20,7 @@
 #include <QHash>
 #include <QSet>
 #include <QList>
+#include <QString>
 
 #include <vector>
 
@@ -59,6 +61,19 @@ class THtmlCssRules {
   // as "name:value;" one after the other, each name once.
   QByteArray Cascade(const QList<const Element*>& path, const QByteArray& styleAttribute);
 
+  // The text the rules give the ::before (after false) or ::after of the
+  // last element of path, with the other declarations of the rule that gives
+  // it ("name:value;" as Cascade writes them): a rule such as
+  // ".classifier:before{content:':';margin:0 .5em}" puts a separator a
+  // browser draws between two words. Only quoted strings are text; the
+  // text is empty for none.
+  struct Generated {
+    QString text;
+    QByteArray declarations;
+  };
+  Generated GeneratedText(const QList<const Element*>& path, bool after);
+  static constexpr int kMaxGeneratedRules = 2000;
+
   // The declarations of a rule's or a style attribute's text, shorthands of
   // margin, padding and font given as their parts.
   static QList<Declaration> ReadDeclarations(const QByteArray& block);
@@ -91,6 +106,11 @@ class THtmlCssRules {
     QList<Compound> compounds;  // outermost first; the last one is the element
     int specificity = 0;        // ids, classes and types in one number
     int rule = 0;
+    int pseudo = 0;             // 1: ::before, 2: ::after of the element
+  };
+  struct GeneratedRule {
+    Selector selector;
+    Generated generated;
   };
   struct Rule {
     QList<Declaration> declarations;
@@ -107,6 +127,7 @@ class THtmlCssRules {
 
   std::vector<Selector> selectors_;
   std::vector<Rule> rules_;
+  std::vector<GeneratedRule> generated_;
   // Selectors by their last compound's id, first class, type, or none.
   QHash<QByteArray, QList<int>> byId_, byClass_, byTag_;
   QList<int> anyElement_;

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <deque>
+#include <utility>
 
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
@@ -427,7 +428,11 @@ class TRvHtmlImporter::Impl {
     // Fonts its declarations pushed, and in which table frame.
     int fontPushes = 0;
     size_t frames = 0;
+    // The text its ::after gives, written at its end.
+    THtmlCssRules::Generated after;
   };
+  // The text the element just opened gets from its ::before.
+  THtmlCssRules::Generated pendingBefore_;
   std::deque<OpenElement> elements_;
   QList<const THtmlCssRules::Element*> path_;
   // The declarations of the element whose start tag is being read.
@@ -1083,6 +1088,22 @@ class TRvHtmlImporter::Impl {
     const double right = sideRoom(css, false, fontPx, &rightBorder);
     if ((right != 0 || rightBorder) && openBoxes_.size() < 10000) openBoxes_.append({name, right, rightBorder, false});
   }
+  // Text a style sheet's ::before or ::after gives an element, taken as
+  // text of the page at this point, with the room its rule leaves on either
+  // side: a separator drawn between two words keeps them apart.
+  void addGenerated(const THtmlCssRules::Generated& g) {
+    const QString& text = g.text;
+    if (!doc_ || text.isEmpty()) return;
+    const double fontPx = font_.size * 96.0 / 72;
+    bool leftBorder = false, rightBorder = false;
+    pendingRoom_ += sideRoom(g.declarations, true, fontPx, &leftBorder);
+    const bool apart = pendingBorder_ || leftBorder || pendingRoom_ >= 0.2 * fontPx;
+    if (apart && !p_->PrevSpace && (openPara_ >= 0 || !collected_.isEmpty()) && !text[0].isSpace()) collected_ += ' ';
+    collected_ += o_.Encoding == rvhtmleUTF8 ? text.toUtf8() : UnicodeToAnsi(p_->CodePage, WideToRawString(text));
+    p_->PrevSpace = text.back().isSpace();
+    pendingRoom_ = sideRoom(g.declarations, false, fontPx, &rightBorder);
+    pendingBorder_ = rightBorder;
+  }
   // Text after room that sets it apart from the text before (a fifth of
   // the font's size, narrower than any blank, or a border between them)
   // starts with a blank.
@@ -1090,7 +1111,8 @@ class TRvHtmlImporter::Impl {
     const QByteArray& text = p_->Text;
     if (text.isEmpty()) return;
     const bool apart = pendingBorder_ || pendingRoom_ >= 0.2 * font_.size * 96.0 / 72;
-    if (apart && !afterBlank && openPara_ >= 0 && !isCssSpace(text[0])) collected_ += ' ';
+    // Text waiting for its paragraph (what a ::before gave) counts as begun.
+    if (apart && !afterBlank && (openPara_ >= 0 || !collected_.isEmpty()) && !isCssSpace(text[0])) collected_ += ' ';
     pendingRoom_ = 0;
     pendingBorder_ = false;
   }
@@ -1282,6 +1304,11 @@ class TRvHtmlImporter::Impl {
     return names.contains(name);
   }
   void dropElement() {
+    if (!elements_.back().after.text.isEmpty()) {
+      const THtmlCssRules::Generated after = std::exchange(elements_.back().after, {});
+      addGenerated(after);
+      flush();
+    }
     OpenElement& e = elements_.back();
     // Its fonts are given back where they were taken; in a frame closed
     // since, they went with it.
@@ -1345,10 +1372,12 @@ class TRvHtmlImporter::Impl {
     const QByteArray cls = p_->Attr("class").simplified();
     if (!cls.isEmpty()) e.classes = cls.split(' ');
     if (open) {
-      elements_.push_back({std::move(e), QByteArray(), 0, 0});
+      elements_.push_back({std::move(e), QByteArray(), 0, 0, {}});
       path_.append(&elements_.back().element);
       decl_ = css_.Cascade(path_, p_->Attr("style"));
       elements_.back().declarations = decl_;
+      pendingBefore_ = css_.GeneratedText(path_, false);
+      elements_.back().after = css_.GeneratedText(path_, true);
     } else {
       QList<const THtmlCssRules::Element*> path = path_;
       path.append(&e);
@@ -1770,6 +1799,7 @@ void TRvHtmlImporter::Impl::tag() {
   boxTag(name);
   tagEffect(name);
   if (!name.startsWith('/')) applyElementFont(name);
+  if (!pendingBefore_.text.isEmpty()) addGenerated(std::exchange(pendingBefore_, {}));
 }
 
 void TRvHtmlImporter::Impl::tagEffect(const QByteArray& name) {

@@ -507,6 +507,45 @@ TEST(HtmlImport, BoxesDrawnApartKeepTheirWordsApart) {
   }
 }
 
+// Text a style block's ::before or ::after rule gives an element comes in
+// where a browser draws it, with the room its rule leaves: a separator
+// between two words keeps them apart. What is no text (a counter, an
+// attribute, a picture) and what the rule gives another element adds nothing.
+TEST(HtmlImport, TextAStyleRuleAddsBeforeOrAfterAnElementKeepsWordsApart) {
+  struct Case {
+    const char* html;
+    const char* text;
+  } cases[] = {
+      {"<style>.classifier:before{font-style:normal;margin:0.5em;content:\":\"}</style>"
+       "<dl><dt><strong>skipinitialspace</strong><span class=\"classifier\">boolean</span></dt></dl>",
+       "skipinitialspace : boolean"},
+      {"<style>.classifier::before{content:\":\"}</style><b>alpha</b><span class=\"classifier\">input</span>",
+       "alpha:input"},
+      {"<style>span.key:after{content:' '}</style><span class=\"key\">bravo</span><span>charlie</span>",
+       "bravo charlie"},
+      {"<style>.sep::after { content: \"\\2014\" \" \" } </style><i class=\"sep\">delta</i>echo", "delta\u2014 echo"},
+      {"<style>p.n:before{content:\"Note\";margin-right:6px}</style><p class=\"n\">foxtrot</p>", "Note foxtrot"},
+      {"<style>em::before{content:\"a;b:c\"}</style>x<em>y</em>", "xa;b:cy"},
+      // Later and more specific rules win, as in a browser.
+      {"<style>.a:before{content:\"1\"}.a:before{content:\"2\"}span.a:before{content:\"3\"}.a:before{content:\"4\"}"
+       "</style><span class=\"a\">g</span>",
+       "3g"},
+      // No text.
+      {"<style>.c:before{content:counter(item) \". \"}.d:after{content:attr(title)}.e:before{content:url(x.png)}"
+       "</style><span class=\"c\">golf</span><span class=\"d\" title=\"t\">hotel</span><span class=\"e\">india</span>",
+       "golfhotelindia"},
+      {"<style>.f:hover:before{content:\"x\"}.g > b:before{content:\"y\"}.h:before{margin:9px}</style>"
+       "<span class=\"f\">juliet</span><span class=\"g\"><b>kilo</b></span><span class=\"h\">lima</span>",
+       "julietkilolima"},
+      // Content is no text of the element itself.
+      {"<style>.m{content:\"z\"}</style>mike<span class=\"m\">oscar</span>", "mikeoscar"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(importedText(c.html).toStdString(), std::string(c.text));
+  }
+}
+
 // A blank written as a reference holds a line where it stands alone, as a
 // browser shows it ("<p>&nbsp;</p>" is an empty line, which the engine's
 // own HTML writes for a paragraph of blanks); elsewhere it is a blank like
