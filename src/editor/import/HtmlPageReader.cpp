@@ -420,6 +420,93 @@ const char kWalkerScript[] = R"JS(
       }
     }
   }
+  // Text a style sheet puts before or after an element's own (a separator
+  // such as ".classifier:before{content:':'; margin:0 .5em}" drawn between
+  // two words): per element [before, after], each [text, left room, right
+  // room, font size, on a line of its own] or null. Only elements that a
+  // rule of such text may reach are looked at; a sheet the page may not read
+  // has every element looked at, up to a cap.
+  const generated = new Map();
+  {
+    const MAX_GENERATED = 20000;
+    const pseudo = /::?(before|after)\b/i;
+    const bases = [];
+    let unread = false, rulesSeen = 0;
+    const visitRules = rules => {
+      for (const r of rules) {
+        if (++rulesSeen > 200000 || bases.length > 2000) return;
+        if (typeof r.selectorText === 'string') {
+          // Only a rule that gives text can make any (an empty string only
+          // clears floats).
+          const c = r.style ? r.style.getPropertyValue('content').trim() : '';
+          if (c && !/^(none|normal|""|'')$/.test(c) && pseudo.test(r.selectorText))
+            for (const part of r.selectorText.split(','))
+              if (pseudo.test(part)) bases.push(part.replace(/::?(before|after)\b/gi, '').trim() || '*');
+        } else if (r.cssRules) {
+          visitRules(r.cssRules);
+        }
+      }
+    };
+    for (const sheet of d.styleSheets) {
+      try {
+        visitRules(sheet.cssRules);
+      } catch (err) {
+        unread = true;
+      }
+    }
+    const candidates = new Set();
+    if (unread) {
+      for (let i = 1; i < count && i <= MAX_GENERATED; ++i) candidates.add(i);
+    } else {
+      for (const base of bases) {
+        let found;
+        try {
+          found = body.querySelectorAll(base);
+        } catch (err) {
+          continue;
+        }
+        for (const e of found) {
+          const i = index.get(e);
+          if (i !== undefined && i > 0) candidates.add(i);
+          if (candidates.size >= MAX_GENERATED) break;
+        }
+        if (candidates.size >= MAX_GENERATED) break;
+      }
+    }
+    // A quoted string or several; counters, quotes, attributes and pictures
+    // are no text of the page's.
+    const textOf = content => {
+      if (!content || content === 'none' || content === 'normal') return null;
+      let text = '', rest = content.trim();
+      while (rest.length) {
+        const m = /^"((?:[^"\\]|\\.)*)"\s*/.exec(rest);
+        if (!m) return null;
+        text += m[1].replace(/\\([0-9a-fA-F]{1,6})\s?|\\(.)/g,
+                             (all, hex, c) => hex ? String.fromCodePoint(Math.min(parseInt(hex, 16), 0xFFFD)) : c);
+        rest = rest.slice(m[0].length);
+      }
+      return text;
+    };
+    const f = v => parseFloat(v) || 0;
+    for (const i of candidates) {
+      const pair = [null, null];
+      for (const [k, which] of [[0, '::before'], [1, '::after']]) {
+        const ps = getComputedStyle(list[i], which);
+        const text = textOf(ps.content);
+        if (text === null || ps.display === 'none' || ps.visibility !== 'visible' ||
+            /^(absolute|fixed)$/.test(ps.position))
+          continue;
+        // Letters of an icon font stand for pictures: only their room counts.
+        const shown = text.replace(/[\uE000-\uF8FF]|[\uDB80-\uDBFF][\uDC00-\uDFFF]/g, '');
+        const l = f(ps.marginLeft) + f(ps.borderLeftWidth) + f(ps.paddingLeft);
+        const r = f(ps.marginRight) + f(ps.borderRightWidth) + f(ps.paddingRight);
+        const icon = shown !== text ? f(ps.fontSize) : 0;
+        if (!shown && !icon && l === 0 && r === 0) continue;
+        pair[k] = [shown, l + icon, r, f(ps.fontSize), !/^inline/.test(ps.display)];
+      }
+      if (pair[0] || pair[1]) generated.set(i, pair);
+    }
+  }
   // A box that scrolls is unrolled: what a reader reaches by scrolling it
   // is laid out in full and what follows it moves below, as an exported
   // page has no box that scrolls. Sizes are read first, then all written.
@@ -554,7 +641,7 @@ const char kWalkerScript[] = R"JS(
   for (let i = count - 1; i >= 0; --i) {
     const tag = list[i].localName.toLowerCase();
     if (hid[i] || mute[i] || boxed[i] || (inlineTag.has(tag) && !/^(inline|contents|none)/.test(disp[i])) ||
-        retag(i) !== null || roomOf[i] !== undefined || inMarkup(i))
+        retag(i) !== null || roomOf[i] !== undefined || inMarkup(i) || generated.has(i))
       dirty[i] = true;
     if (below[i]) dirty[i] = true;
     if (i > 0 && dirty[i]) below[up[i]] = true;
@@ -608,6 +695,25 @@ const char kWalkerScript[] = R"JS(
     sr.line = false;
     return b;
   };
+  // Text a style sheet puts before (0) or after (1) an element, where the
+  // element stands in the characters from..to.
+  const putGenerated = (g, after) => {
+    if (!g || (after ? !((sr.pos > sr.from || sr.from === 0) && sr.pos <= sr.to)
+                     : !(sr.pos >= sr.from && sr.pos < sr.to)))
+      return '';
+    sr.gap += g[1];
+    sr.em = Math.max(sr.em, g[3]);
+    sr.line = sr.line || g[4];
+    let html = '';
+    if (g[0]) {
+      html = apartBlank(g[0]) + esc(g[0]);
+      sr.txt += g[0];
+    }
+    sr.gap += g[2];
+    sr.em = Math.max(sr.em, g[3]);
+    sr.line = sr.line || g[4];
+    return html;
+  };
   const put = (x, top) => {
     if (x.nodeType === 3) {
       const s = x.data, a = sr.pos;
@@ -624,7 +730,7 @@ const char kWalkerScript[] = R"JS(
     if (!top && j !== undefined && gone(j)) return '';
     // A taken element whose own text is not shown (a closed <details>)
     // is written without it, like any other.
-    if (j === undefined || !(top ? below[j] || mute[j] : dirty[j])) {
+    if (j === undefined || !(top ? below[j] || mute[j] || generated.has(j) : dirty[j])) {
       const text = x.textContent, a = sr.pos;
       const inside = text.length === 0 ? (a > sr.from || (a === 0 && sr.from === 0)) && a <= sr.to
                                         : a >= sr.from && a + text.length <= sr.to;
@@ -663,9 +769,11 @@ const char kWalkerScript[] = R"JS(
       sr.em = Math.max(sr.em, room[2]);
       sr.line = sr.line || room[3];
     }
-    let inner = '';
+    const gen = j !== undefined && own ? generated.get(j) : undefined;
+    let inner = gen ? putGenerated(gen[0], false) : '';
     for (let c = x.firstChild; c; c = c.nextSibling)
       if (own || c.nodeType !== 3) inner += put(c, false);
+    if (gen) inner += putGenerated(gen[1], true);
     if (room) {
       sr.gap += room[1];
       sr.em = Math.max(sr.em, room[2]);

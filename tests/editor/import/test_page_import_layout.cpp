@@ -379,6 +379,62 @@ TEST(PageImportLayout, WhatABoxScrollsToIsShownAndWhatFollowsStandsBelowIt) {
 
 // ---- text the browser adds or leaves out ---------------------------------------------------
 
+// Whether the exported page draws word b after word a with room between
+// them (or on a later line), as a reader tells two words apart.
+bool drawnApart(const Drawn& d, const QString& a, const QString& b) {
+  const Box* x = d.word(a);
+  const Box* y = d.word(b);
+  if (!x || !y || !x->shown || !y->shown) return false;
+  if (y->y > x->y + x->h / 2) return true;
+  return y->x - x->right() >= 2;
+}
+
+// Text a style sheet puts before or after an element is drawn between two
+// words: the export keeps it, so that they stay apart ("skipinitialspace :
+// boolean", not "skipinitialspacebboolean"), in text taken whole and in text
+// beside a picture alike; what is no text (a counter, an icon font's letter)
+// adds no letters.
+TEST(PageImportLayout, TextAStyleSheetAddsBetweenWordsKeepsThemApart) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("generated");
+  ASSERT_TRUE(writeFile(dir + "dot.png", png(20, 20)));
+  const QString head =
+      ".classifier:before{font-style:normal;margin:0.5em;content:\":\"}"
+      ".key:after{content:\" \"}"
+      ".icon:before{content:\"\\f101\";margin:0 4px;font-family:monospace}"
+      ".num{counter-increment:n}.num:before{content:counter(n) \". \"}";
+  const struct {
+    const char* name;
+    QString body;
+    const char* first;
+    const char* second;
+    const char* added;  // a word the export must show, "" for none
+  } cases[] = {
+      {"classifier", "<dl><dt><strong>skipinitialspace</strong><span class=\"classifier\">boolean</span></dt>"
+                     "<dd>Skip spaces after the delimiter.</dd></dl>",
+       "skipinitialspace", "boolean", ":"},
+      {"besidepicture", "<div><img src=\"dot.png\" alt=\"\"> <strong>alpha</strong><span class=\"classifier\">"
+                        "input</span> more words</div><p>Below</p>",
+       "alpha", "input", ":"},
+      {"space", "<p><span class=\"key\">bravo</span><span>charlie</span> delta</p>", "bravo", "charlie", ""},
+      {"icon", "<p><span>echo</span><span class=\"icon\">foxtrot</span></p>", "echo", "foxtrot", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body, head);
+    EXPECT_DRAWN(r);
+    EXPECT_TRUE(drawnApart(r.exported, c.first, c.second))
+        << r.exported.shownWords().join(' ').toStdString();
+    if (*c.added) EXPECT_TRUE(r.exported.shownWords().contains(c.added)) << r.exported.shownWords().join(' ').toStdString();
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    EXPECT_EQ(wordsOverWords(r.exported).join(", ").toStdString(), "");
+  }
+  // A counter is no text of the page: nothing is added, the words come in.
+  const auto r = f.importAndDraw(dir, "counter", "<p class=\"num\">golf hotel</p>", head);
+  EXPECT_DRAWN(r);
+  EXPECT_EQ(r.exported.shownWords().join(' ').toStdString(), "golf hotel");
+}
+
 // What a page shows only to a browser without scripts is not imported: the
 // pages the program makes run their scripts, and a reader would see it as
 // text meant for nobody ("JavaScript is disabled on your browser.").
