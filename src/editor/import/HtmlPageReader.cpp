@@ -342,6 +342,7 @@ const char kWalkerScript[] = R"JS(
   // reading a style between boxes would have the browser lay the page out
   // again for the next box.
   const disp = new Array(count), background = new Array(count), preformatted = new Array(count);
+  const wrapsPre = new Array(count);
   const veiled = new Array(count), contentHidden = new Array(count), boxed = new Array(count);
   const floatItem = new Array(count).fill(false), marked = new Array(count).fill(true);
   // Boxes set in a row of flexible boxes, and those that set their children so.
@@ -380,6 +381,10 @@ const char kWalkerScript[] = R"JS(
     boxed[i] = cs.position !== 'static' || cs.overflowX !== 'visible' || cs.overflowY !== 'visible' ||
                cs.clip !== 'auto';
     if (last[i] > i) preformatted[i] = cs.whiteSpace.startsWith('pre');
+    // A text box keeps the lines of a <pre> unwrapped, as a browser does,
+    // unless its style wraps them: one the page's style sheet makes wrap
+    // says so in its markup.
+    if (tag === 'pre' && !/^(pre|nowrap)$/.test(cs.whiteSpace)) wrapsPre[i] = cs.whiteSpace;
     if (painted(cs.backgroundColor) && (i === 0 || !/^(inline|contents|none)/.test(cs.display))) {
       colour[i] = cs.backgroundColor;
       const f = v => parseFloat(v) || 0, clip = cs.backgroundClip;
@@ -641,7 +646,7 @@ const char kWalkerScript[] = R"JS(
   for (let i = count - 1; i >= 0; --i) {
     const tag = list[i].localName.toLowerCase();
     if (hid[i] || mute[i] || boxed[i] || (inlineTag.has(tag) && !/^(inline|contents|none)/.test(disp[i])) ||
-        retag(i) !== null || roomOf[i] !== undefined || inMarkup(i) || generated.has(i))
+        retag(i) !== null || roomOf[i] !== undefined || inMarkup(i) || generated.has(i) || wrapsPre[i])
       dirty[i] = true;
     if (below[i]) dirty[i] = true;
     if (i > 0 && dirty[i]) below[up[i]] = true;
@@ -730,7 +735,7 @@ const char kWalkerScript[] = R"JS(
     if (!top && j !== undefined && gone(j)) return '';
     // A taken element whose own text is not shown (a closed <details>)
     // is written without it, like any other.
-    if (j === undefined || !(top ? below[j] || mute[j] || generated.has(j) : dirty[j])) {
+    if (j === undefined || !(top ? below[j] || mute[j] || wrapsPre[j] || generated.has(j) : dirty[j])) {
       const text = x.textContent, a = sr.pos;
       const inside = text.length === 0 ? (a > sr.from || (a === 0 && sr.from === 0)) && a <= sr.to
                                         : a >= sr.from && a + text.length <= sr.to;
@@ -748,6 +753,7 @@ const char kWalkerScript[] = R"JS(
     const copy = x.cloneNode(false), as0 = j !== undefined ? retag(j) : null;
     // A cell, row or table inside the text brings the colour the page paints it.
     if (!top && j !== undefined && inMarkup(j)) copy.setAttribute('bgcolor', hex(boxColour[j]));
+    if (j !== undefined && wrapsPre[j]) copy.setAttribute('style', 'white-space:' + wrapsPre[j]);
     // A list written as blocks keeps the indent the page gives it.
     if (as0 === 'div' && (listTag.has(x.localName.toLowerCase()) || x.localName.toLowerCase() === 'li')) {
       const cs = getComputedStyle(x), px = v => parseFloat(v) || 0;
@@ -881,6 +887,26 @@ const char kWalkerScript[] = R"JS(
     return u;
   };
 
+  // The right edge of the lines that a <pre> in element i keeps unwrapped
+  // past its box and that the page shows there (no box clips them); null
+  // when there are none. A text box is as wide as they are drawn.
+  const unwrappedRight = i => {
+    let right = null;
+    for (let k = i; k < count && k <= last[i]; ++k) {
+      const pe = list[k];
+      if (pe.localName.toLowerCase() !== 'pre' || wrapsPre[k] || hid[k] || pe.scrollWidth <= pe.clientWidth + 1) continue;
+      range.selectNodeContents(pe);
+      let r = range.getBoundingClientRect().right + sx;
+      for (let a = pe, m = k; a && m !== undefined && m >= i; a = a.parentElement, m = index.get(a)) {
+        const cs = getComputedStyle(a);
+        if (cs.overflowX !== 'visible' || cs.clip !== 'auto') r = Math.min(r, box(m, true)[2]);
+        if (m === i) break;
+      }
+      if (right === null || r > right) right = r;
+    }
+    return right;
+  };
+
   // ---- loose text ----
   const outIndex = new Map();
   const hosts = [], runs = [], takenAt = new Map();
@@ -927,8 +953,11 @@ const char kWalkerScript[] = R"JS(
       if (at > 0) { open = copy.slice(0, at); close = copy.slice(at); }
     }
     if (!open) { open = '<div>'; close = '</div>'; }
-    if (tag !== 'pre' && preformatted[h.i]) {
-      open = '<pre>' + open;
+    if (tag === 'pre' && wrapsPre[h.i]) {
+      open = open.replace(/^<pre\b/i, '<pre style="white-space:' + wrapsPre[h.i] + '"');
+    } else if (tag !== 'pre' && preformatted[h.i]) {
+      const space = getComputedStyle(host).whiteSpace;
+      open = (space === 'pre' ? '<pre>' : '<pre style="white-space:' + space + '">') + open;
       close += '</pre>';
     }
     // Its lines, first roughly (a run on one line is done with); a run of
@@ -1104,6 +1133,12 @@ const char kWalkerScript[] = R"JS(
           if (Math.abs(q[0] - o.x) > 0.5 || Math.abs(q[1] - o.y) > 0.5 || Math.abs(q[2] - q[0] - o.w) > 0.5 ||
               Math.abs(q[3] - q[1] - o.h) > 0.5)
             t = [q[0], q[1], q[2] - q[0], q[3] - q[1]];
+        }
+        const right = unwrappedRight(i);
+        if (right !== null) {
+          const u = t || [o.x, o.y, o.w, o.h];
+          // A little wider: the text box's own face may draw them wider.
+          if (right > u[0] + u[2] + 1) t = [u[0], u[1], (right - u[0]) * 1.1, u[3]];
         }
         if (t) o.tb = t;
         // A table whose cells paint their own colours has no one ground.

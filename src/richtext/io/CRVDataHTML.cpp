@@ -548,6 +548,8 @@ class BodyWriter {
     if (para) {
       if (para->LeftIndent > 0) parts += "margin-left:" + QByteArray::number(para->LeftIndent) + "px;";
       if (para->RightIndent > 0) parts += "margin-right:" + QByteArray::number(para->RightIndent) + "px;";
+      // Lines the text box never wraps (preformatted text) stay whole in a browser too.
+      if (para->Options & rvpaoNoWrap) parts += "white-space:nowrap;";
       if (para->LineSpacingType == rvlsPercent && para->LineSpacing != 100)
         parts += "line-height:" + QByteArray::number(para->LineSpacing / 100) + "." +
                  QByteArray::number(std::abs(para->LineSpacing % 100)).rightJustified(2, '0') + ";";

@@ -362,6 +362,8 @@ class TRvHtmlImporter::Impl {
     bool itemLine = false;
     // The size and vertical shift each open sup or sub found.
     QList<QPair<int, int>> shifts;
+    // Open preformatted blocks whose lines a browser never wraps.
+    int noWrap = 0;
   };
 
   Impl(TRvHtmlImporter& o, TCustomRVData& doc) : o_(o), root_(doc), doc_(&doc), rvStyle_(*doc.GetRVStyle()) {}
@@ -403,6 +405,7 @@ class TRvHtmlImporter::Impl {
   int alignStyle_[4] = {-1, -1, -1, -1};
   // Paragraph styles indented to a list item's text, by base style and indent.
   QHash<qint64, int> indentedStyle_;
+  QHash<int, int> noWrapStyle_;
   // The paragraph prepareParagraph gave last goes on in an open list item.
   bool continuesItem_ = false;
   // Elements open with room on their right (their end separates the words
@@ -431,6 +434,8 @@ class TRvHtmlImporter::Impl {
     // The text its ::after gives, written at its end.
     THtmlCssRules::Generated after;
   };
+  // Whether each open <pre> wraps its lines.
+  QList<bool> preWraps_;
   // The text the element just opened gets from its ::before.
   THtmlCssRules::Generated pendingBefore_;
   std::deque<OpenElement> elements_;
@@ -601,11 +606,26 @@ class TRvHtmlImporter::Impl {
     indentedStyle_.insert(key, idx);
     return idx;
   }
+  // The paragraph style Base with lines that never wrap.
+  int noWrapStyleOf(int base) {
+    TParaInfos& ps = rvStyle_.ParaStyles();
+    if (ps.Items(base)->Options & rvpaoNoWrap) return base;
+    const auto it = noWrapStyle_.constFind(base);
+    if (it != noWrapStyle_.constEnd() && *it < ps.Count()) return *it;
+    TParaInfo* n = ps.Add();
+    n->Assign(*ps.Items(base));
+    n->Options |= rvpaoNoWrap;
+    n->Standard = false;
+    const int idx = ps.Count() - 1;
+    noWrapStyle_.insert(base, idx);
+    return idx;
+  }
   void recomputePara() {
     const int given = c_.paraStack.last();
     const int indent = c_.indentStack.isEmpty() ? 0 : c_.indentStack.last();
     c_.paraStyle = given >= 0 ? given : styleForAlignment(c_.alignStack.last());
     if (given < 0 && indent > 0) c_.paraStyle = indentedStyleOf(c_.paraStyle, indent);
+    if (c_.noWrap > 0) c_.paraStyle = noWrapStyleOf(c_.paraStyle);
   }
   // A block indented by more pixels than the one around it.
   void pushPara(TRVAlignment a, int paraIdx = -1, int more = 0) {
@@ -1264,6 +1284,7 @@ class TRvHtmlImporter::Impl {
             readParaRule(*rvStyle_.ParaStyles().Items(0), rule);
             std::fill(std::begin(alignStyle_), std::end(alignStyle_), -1);
             indentedStyle_.clear();
+            noWrapStyle_.clear();
             break;
           default: {
             TParaInfos& ps = rvStyle_.ParaStyles();
@@ -1893,13 +1914,20 @@ void TRvHtmlImporter::Impl::tagEffect(const QByteArray& name) {
     fontChanged(true);
     // Preformatted text is a block of its own, as a browser shows it: two
     // blocks in a row do not run together into one line. A browser shows
-    // no line for a line feed right after the tag.
+    // no line for a line feed right after the tag, and wraps none of its
+    // lines unless the block's style says so.
     endBlock();
     p_->SkipLineBreak();
+    const QByteArray space = CssValue(decl_, "white-space").trimmed().toLower();
+    preWraps_.append(space == "pre-wrap" || space == "pre-line" || space == "break-spaces" || space == "normal");
+    if (!preWraps_.last()) ++c_.noWrap;
+    recomputePara();
   } else if (is("/pre")) {
     p_->CollapseSpaces = true;
     restoreFont();
     endBlock();
+    if (!preWraps_.isEmpty() && !preWraps_.takeLast() && c_.noWrap > 0) --c_.noWrap;
+    recomputePara();
   } else if (is("b") || is("strong")) {
     font_.style |= fsBold;
     fontChanged(true);

@@ -496,6 +496,53 @@ TEST(PageImportLayout, StripsLeftOutOfATableAreNamedWithTheirCount) {
   EXPECT_EQ(r.exported.backgrounds.size(), 1);
 }
 
+// A block the browser keeps on one line keeps it in the export: a <pre>
+// whose long lines scroll sideways shows the same start of each line and
+// every line below it (the text box wrapped them into more lines than the
+// box held, and the last ones were cut); one whose lines run past its box
+// onto the page is as wide as they are drawn. A <pre> the page's style
+// makes wrap still wraps.
+TEST(PageImportLayout, LinesABrowserKeepsUnwrappedStayUnwrapped) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("unwrapped");
+  ASSERT_TRUE(writeFile(dir + "dot.png", png(20, 20)));
+  QString code;
+  for (int line = 0; line < 12; ++line) {
+    code += QStringLiteral(">>> f%1 = integrate(x**%1 * sin(x) + cos(x) ** 2, (x, 0, pi)) + summation(1/n**%1, (n, 1, oo))"
+                           "  # result%1 of the series\n")
+                .arg(line);
+    code += QStringLiteral("    result%1 line%1\n").arg(line);
+  }
+  const struct {
+    const char* name;
+    const char* head;
+    bool wraps;  // the original wraps the lines
+  } cases[] = {
+      {"scrolls", "pre{width:500px;overflow:auto;font:13px monospace;background:#f4f4f4}", false},
+      {"shown", "pre{width:300px;font:13px monospace}", false},
+      {"wrapped", "pre{width:500px;white-space:pre-wrap;font:13px monospace}", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name,
+                                   "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><pre>" + code +
+                                       "</pre><p>After golf hotel</p>",
+                                   QString::fromLatin1(c.head));
+    EXPECT_DRAWN(r);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    EXPECT_EQ(wordsOverWords(r.exported).join(", ").toStdString(), "");
+    // Each long line is one line, as the page draws it, when the page keeps it so.
+    const Box* first = r.exported.word("f0");
+    const Box* second = r.exported.word("result0");
+    ASSERT_TRUE(first && second);
+    if (!c.wraps) EXPECT_NEAR(second->y, first->y, 2);
+    const Box* after = r.exported.word("After");
+    const Box* last = r.exported.word("line11");
+    ASSERT_TRUE(after && last);
+    EXPECT_GE(after->y, last->bottom() - 1);
+  }
+}
+
 // ---- the page's letters ---------------------------------------------------------------------
 
 // A page that names no character set is read as a browser reads it: bytes
