@@ -1065,6 +1065,10 @@ class HtmlImport {
   // The files of a local page the import may take.
   ImportFileArea* files_ = nullptr;
   std::unique_ptr<ImportFileArea> ownFiles_;
+  // The rule a saved site's files are read by, and the file of the page's
+  // tree as a saved site may name it.
+  std::unique_ptr<SiteFileJudge> siteRule_;
+  QString keptWhereSitesReach(const JudgedFile& file, QString* why);
   int fetches_ = 0;
   int made_ = 0;
   std::shared_ptr<TDrawingBudget> drawnPixels_ = NewImportDrawingBudget();
@@ -1139,7 +1143,7 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
         // browser's reason, and never kept as the browser's empty box.
         if (verdict->drawing && services_ && services_->Named(path)) {
         } else if (verdict->taken) {
-          result = file.path;
+          result = keptWhereSitesReach(file, &reason);
           found = verdict->size;
         } else {
           reason = verdict->why;
@@ -1203,6 +1207,31 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
   if (why) *why = reason;
   if (size) *size = found;
   return result;
+}
+
+// A file the import may read but a saved site may not name where it lies (a
+// page's own tree in the shared memory folder, which the site rule keeps to
+// the system with the rest of /dev) is kept in the import folder under its
+// own name, one folder per place it was read from: the site names the copy,
+// and its export publishes it.
+QString HtmlImport::keptWhereSitesReach(const JudgedFile& file, QString* why) {
+  if (!siteRule_) siteRule_ = std::make_unique<SiteFileJudge>(QString());
+  if (siteRule_->Refused(file.path).isEmpty()) return file.path;
+  try {
+    const QString place = QString::fromLatin1(
+        QCryptographicHash::hash(file.path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    const QString folder = IncludeTrailingSlash(ImportFolder) + QStringLiteral("kept/") + place + QLatin1Char('/');
+    QString name = QFileInfo(file.path).fileName();
+    if (!IsPlainPathComponent(name) || name.startsWith(QLatin1Char('.'))) name = QStringLiteral("file");
+    const QString target = folder + name;
+    QString error;
+    if (ForceFolder(folder) && IsPathInside(ImportFolder, target) &&
+        CopyJudgedFile(file, target, &error, WriteMode::Bulk) && siteRule_->Refused(target).isEmpty())
+      return target;
+  } catch (const std::exception&) {
+  }
+  *why = QStringLiteral("could not be copied into the import folder, and a saved site may not name it where it lies");
+  return QString();
 }
 
 // Read from the file judged: all of a picture, the start of anything else.

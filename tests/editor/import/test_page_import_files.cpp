@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUuid>
 
 #include <unistd.h>
 
@@ -658,6 +659,79 @@ TEST(PageImportFiles, APageOutsideTheHomeFolderPublishesOnlyItsOwnTree) {
   EXPECT_EQ(filesHolding(out, diskOwn).size(), 1) << report.toStdString();
   EXPECT_EQ(filesHolding(out, webPicture).size(), 1) << report.toStdString();
   EXPECT_EQ(filesHolding(out, logo).size(), 1) << report.toStdString();
+}
+
+// A page unpacked in the shared memory folder comes in with its pictures,
+// and the site saved and opened again publishes them: the site rule keeps all
+// of /dev to the system, so the import keeps what it took from there in the
+// import folder. The rule itself still refuses /dev/shm, /proc and /sys to a
+// site that names them, and lets the page's copies and a /tmp tree through.
+TEST(PageImportFiles, APageInSharedMemoryIsPublishedWithItsPicturesFromTheSavedSite) {
+  FilesFixture f;
+  const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12);
+  const QString shm = "/dev/shm/tavolin-page-" + id + "/";
+  struct Remove {
+    QString folder;
+    ~Remove() { QDir(folder).removeRecursively(); }
+  } remove{shm};
+  const QByteArray own = png(16, 12, Qt::darkBlue), strip = png(4, 30, Qt::darkCyan);
+  ASSERT_TRUE(writeFile(shm + "html/own.png", own)) << "no shared memory folder";
+  ASSERT_TRUE(writeFile(shm + "_static/strip.png", strip));
+  ASSERT_TRUE(writeFile(shm + "html/page.html",
+                        "<html><body><p>Shared words</p><img src=\"own.png\">"
+                        "<div style=\"background:url(../_static/strip.png) repeat-x;width:200px;height:30px\">"
+                        "Strip words</div></body></html>"));
+  const QString tmp = makeTempDir("tmppage");
+  const QByteArray tmpOwn = png(18, 12, Qt::darkGreen);
+  ASSERT_TRUE(writeFile(tmp + "own.png", tmpOwn));
+  ASSERT_TRUE(writeFile(tmp + "tmppage.html", "<html><body><p>Tmp words</p><img src=\"own.png\"></body></html>"));
+  f.editor->ImportHtmlPage(shm + "html/page.html");
+  f.editor->ImportHtmlPage(tmp + "tmppage.html");
+  ASSERT_NE(CurrentSite->FindPageByName("page"), nullptr) << f.allMessages().toStdString();
+  ASSERT_NE(CurrentSite->FindPageByName("tmppage"), nullptr) << f.allMessages().toStdString();
+  const QString siteDir = makeTempDir("saved");
+  ASSERT_TRUE(f.editor->SaveSiteTo(siteDir + "imported.wss"));
+  f.editor->OpenSite(siteDir + "imported.wss", false);
+  TXMLWebPage* page = CurrentSite->FindPageByName("page");
+  ASSERT_NE(page, nullptr);
+  const QList<TXMLWebComponent*> pictures = f.ofKind(page, ckImage);
+  ASSERT_EQ(pictures.size(), 1) << f.everyValue(page).toStdString();
+  const QString kept = pictures[0]->GetAttr("src");
+  EXPECT_FALSE(kept.startsWith("/dev/")) << kept.toStdString();
+  EXPECT_EQ(QFileInfo(kept).fileName(), "own.png");
+  EXPECT_FALSE(f.everyValue(page).contains("/dev/shm")) << f.everyValue(page).toStdString();
+
+  const QString out = makeTempDir("exported");
+  QString report;
+  ExportSiteToFolder(CurrentSite, out, &report);
+  EXPECT_FALSE(report.contains("Refused")) << report.toStdString();
+  EXPECT_EQ(filesHolding(out, own).size(), 1) << report.toStdString();
+  EXPECT_EQ(filesHolding(out, strip).size(), 1) << report.toStdString();
+  EXPECT_EQ(filesHolding(out, tmpOwn).size(), 1) << report.toStdString();
+  QFile exported(out + page->GetName() + DefaultExt);
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(exported.readAll().contains("own.png"));
+
+  // The rule a site's files are read by, both sides.
+  ASSERT_TRUE(writeFile(shm + "html/loose.png", own));
+  SiteFileJudge judge(siteDir);
+  const struct {
+    QString path;
+    bool refused;
+  } rule[] = {
+      {shm + "html/own.png", true},
+      {shm + "html/loose.png", true},
+      {"/proc/self/status", true},
+      {"/proc/self/root" + siteDir + "imported.wss", true},
+      {"/sys/kernel/hostname", true},
+      {"/dev/null", true},
+      {kept, false},
+      {tmp + "own.png", false},
+      {siteDir + "imported.wss", false},
+  };
+  for (const auto& c : rule)
+    EXPECT_EQ(!judge.Refused(c.path).isEmpty(), c.refused) << c.path.toStdString() << ": "
+                                                           << judge.Refused(c.path).toStdString();
 }
 
 // One file of the page's folder named by many addresses (a query is no part
