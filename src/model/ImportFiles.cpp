@@ -193,6 +193,8 @@ void ImportAddressesToFiles(THtmlDocument& doc) {
     for (THtmlAttrs::Item& a : e->attrs) a.value = ImportAddressToFile(a.value);
     e->bgImage = ImportAddressToFile(e->bgImage);
   }
+  // Pictures left out are named by their files too.
+  for (auto& cut : doc.backgroundPicturesCut) cut.first = ImportAddressToFile(cut.first);
 }
 
 QByteArray ImportContentType(const QString& path, bool isPage) {

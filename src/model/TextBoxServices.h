@@ -23,8 +23,10 @@ class TextBoxServices {
   virtual QString ConvertOldComponent(TXMLWebComponent* component) = 0;
   // Turns a piece of HTML into the object's rich-text document, and makes
   // the object at least as tall as that text laid out at its width; false
-  // on error.
-  virtual bool ImportHtml(TXMLWebComponent* component, const QString& html) = 0;
+  // on error. ground: the colour the text stands on, on which the colours of
+  // its rules must show (clNone: white, or black where the default text
+  // colour does not show on white).
+  virtual bool ImportHtml(TXMLWebComponent* component, const QString& html, TColor ground) = 0;
   // What the last ImportHtml had to leave out (rows of tables past what one
   // text box takes), one line; empty when nothing.
   virtual QString ImportLeftOut() const { return QString(); }

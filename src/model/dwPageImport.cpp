@@ -1082,6 +1082,8 @@ class HtmlImport {
   QHash<const TXMLWebComponent*, QRgb> backdropColour_;
   void growBackdrops();
   void keepGround(TXMLWebComponent* text, const THtmlElement* e, const TRect& r);
+  bool shownBeneath(const TRect& r, QRgb* shown) const;
+  TColor groundOfText(const THtmlElement* e, const TRect& r) const;
 };
 
 void HtmlImport::computeTextOnly() {
@@ -1608,9 +1610,9 @@ void HtmlImport::paintColour(const QString& css, const TRect& area) {
 // a larger box's colour where the browser painted a smaller one over it),
 // the text box paints its ground itself, unless something else of the page
 // lies there that its colour would hide.
-void HtmlImport::keepGround(TXMLWebComponent* text, const THtmlElement* e, const TRect& r) {
-  const QColor ground = computedColour(e->groundColor);
-  if (!ground.isValid() || ground.alpha() != 255 || r.width < 1 || r.height < 1) return;
+// What the shapes show over a place, the later above the earlier: false
+// where they show several colours.
+bool HtmlImport::shownBeneath(const TRect& r, QRgb* shown) const {
   const auto meets = [&](const TXMLWebComponent* c) {
     return c->GetLeft() < r.left + r.width && r.left < c->GetLeft() + c->GetWidth() &&
            c->GetTop() < r.top + r.height && r.top < c->GetTop() + c->GetHeight();
@@ -1619,22 +1621,44 @@ void HtmlImport::keepGround(TXMLWebComponent* text, const THtmlElement* e, const
     return c->GetLeft() <= r.left && c->GetTop() <= r.top && c->GetLeft() + c->GetWidth() >= r.left + r.width &&
            c->GetTop() + c->GetHeight() >= r.top + r.height;
   };
-  // What the shapes show there, the later above the earlier: one colour, or
-  // none where they show several.
   const QColor page = computedColour(doc_.body() ? doc_.body()->bgColor : QString());
-  QRgb shown = page.isValid() ? page.rgba() : qRgb(255, 255, 255);
+  *shown = page.isValid() && page.alpha() == 255 ? page.rgba() : qRgb(255, 255, 255);
   bool one = true;
   for (const TXMLWebComponent* b : backdrops_) {
     if (!meets(b)) continue;
     const QRgb colour = backdropColour_.value(b);
     if (covers(b)) {
-      shown = colour;
+      *shown = colour;
       one = true;
-    } else if (colour != shown) {
+    } else if (colour != *shown) {
       one = false;
     }
   }
-  if (one && shown == ground.rgba()) return;
+  return one;
+}
+
+// The colour a text box's words will stand on in the exported page: the
+// browser's ground for them, else what the shapes beneath show; clNone
+// where that is no one colour.
+TColor HtmlImport::groundOfText(const THtmlElement* e, const TRect& r) const {
+  QColor ground = computedColour(e->groundColor);
+  if (!ground.isValid() || ground.alpha() != 255) {
+    QRgb shown = 0;
+    if (r.width < 1 || r.height < 1 || !shownBeneath(r, &shown)) return clNone;
+    ground = QColor::fromRgb(shown);
+  }
+  return TColor(ground.red() | (ground.green() << 8) | (ground.blue() << 16));
+}
+
+void HtmlImport::keepGround(TXMLWebComponent* text, const THtmlElement* e, const TRect& r) {
+  const QColor ground = computedColour(e->groundColor);
+  if (!ground.isValid() || ground.alpha() != 255 || r.width < 1 || r.height < 1) return;
+  const auto meets = [&](const TXMLWebComponent* c) {
+    return c->GetLeft() < r.left + r.width && r.left < c->GetLeft() + c->GetWidth() &&
+           c->GetTop() < r.top + r.height && r.top < c->GetTop() + c->GetHeight();
+  };
+  QRgb shown = 0;
+  if (shownBeneath(r, &shown) && shown == ground.rgba()) return;
   for (int i = 0; i < page_->GetComponentCount(); ++i) {
     const TXMLWebComponent* c = page_->GetComponent(i);
     if (c != text && meets(c) && !backdropColour_.contains(c)) return;
@@ -2152,7 +2176,9 @@ void HtmlImport::ImportText(const THtmlElement* e) {
   if (const QColor ink = computedColour(e->textColor); ink.isValid())
     html = QStringLiteral("<div style=\"color:%1\">").arg(ink.name()) + html + QStringLiteral("</div>");
   try {
-    if (!services->ImportHtml(c.get(), html)) return;
+    // The colours of the page's rules are judged on what the words will
+    // stand on, as the browser drew them.
+    if (!services->ImportHtml(c.get(), html, groundOfText(e, r))) return;
   } catch (const std::exception&) {
     return;
   }

@@ -222,8 +222,9 @@ class THtmlImportServices {
   virtual QString OutOfTime() { return QString(); }
   // The user cancelled the import: a drawing under way stops.
   virtual bool Cancelled() { return false; }
-  // A line of what was left out names this local file already (the
-  // browser's, say): it is not named again.
+  // A line of what was left out names this local file already as a picture
+  // the browser could not draw (not as a document it refused): it is not
+  // named again, and not kept.
   virtual bool Named(const QString& file) {
     (void)file;
     return false;

@@ -19,7 +19,7 @@ class FakeTextBoxServices : public TextBoxServices {
     converted.push_back(component);
     return component->GetAttr("text") == "BAD" ? QStringLiteral("unreadable") : QString();
   }
-  bool ImportHtml(TXMLWebComponent*, const QString&) override { return true; }
+  bool ImportHtml(TXMLWebComponent*, const QString&, TColor) override { return true; }
   std::vector<TColor> colors;
   std::vector<TXMLWebComponent*> converted;
 };

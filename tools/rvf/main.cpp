@@ -150,7 +150,7 @@ int fromHtml(const QString& in, const QString& outPath) {
     if (html.trimmed().isEmpty()) return;
     // The page's text colour, as the editor gives it to the box.
     services.SetDefaultTextColor(textColor.isEmpty() ? clWindowText : HtmlToColor(textColor));
-    if (!services.ImportHtml(c, html)) {
+    if (!services.ImportHtml(c, html, clNone)) {
       ++failures;
       QTextStream(stderr) << c->GetId() << ": the HTML could not be read\n";
     }

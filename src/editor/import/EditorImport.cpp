@@ -431,7 +431,7 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     // The files the browser asked for and did not get (a page too large for
     // it is told of once, below).
     for (const QString& line : parser->refusedFiles())
-      if (!tooLarge || !line.startsWith(area->Page() + QStringLiteral(" ("))) downloads.LeftOut(line);
+      if (!tooLarge || !line.startsWith(area->Page() + QStringLiteral(" ("))) downloads.BrowserLeftOut(line);
     bool textOnly = false;
     // Why the browser did not show the page, for the message.
     using End = HtmlPageReader::ProcessEnd;

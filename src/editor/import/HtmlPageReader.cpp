@@ -2020,11 +2020,20 @@ void ImportDownloader::LeftOut(const QString& what) {
   if (!leftOut_.contains(what)) leftOut_ << what;
 }
 
+void ImportDownloader::BrowserLeftOut(const QString& what) {
+  LeftOut(what);
+  if (!browserLeftOut_.contains(what)) browserLeftOut_ << what;
+}
+
 bool ImportDownloader::Named(const QString& file) {
   if (file.isEmpty()) return false;
   const QString named = file.left(300) + QStringLiteral(" (");
-  for (const QString& line : leftOut_)
-    if (line.startsWith(named)) return true;
+  // Only the browser's own lines tell of a picture it could not draw; a file
+  // it refused as a document (an <iframe> of a drawing) may still be shown
+  // as a picture.
+  const QString asDocument = named + ImportXmlRefusal();
+  for (const QString& line : browserLeftOut_)
+    if (line.startsWith(named) && !line.startsWith(asDocument)) return true;
   return false;
 }
 

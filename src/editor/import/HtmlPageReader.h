@@ -199,6 +199,8 @@ class ImportDownloader : public THtmlImportServices {
   QString FlashPreview(const QString& movie, int width, int height) override;
   void Pump() override;
   void LeftOut(const QString& what) override;
+  // A file the browser asked for and did not get, named as it named it.
+  void BrowserLeftOut(const QString& what);
   ImportFileArea* LocalFiles() override { return files_.get(); }
   // The files of the local page being imported (its browser's).
   void setLocalFiles(std::shared_ptr<ImportFileArea> files) { files_ = std::move(files); }
@@ -226,6 +228,7 @@ class ImportDownloader : public THtmlImportServices {
   int endSeconds_ = 0;
   qint64 total_ = 0;
   QStringList leftOut_;
+  QStringList browserLeftOut_;
   std::shared_ptr<ImportFileArea> files_;
 };
 

@@ -396,7 +396,7 @@ TextBoxLoadResult LoadTextBoxForEditing(TCustomRVData& doc, const QString& store
 }
 
 bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLinkCodec& codec,
-                       quint32 defaultTextColor, bool readPictures, QString* leftOut) {
+                       quint32 defaultTextColor, bool readPictures, QString* leftOut, quint32 ground) {
   if (leftOut) leftOut->clear();
   TRVStyle* style = doc.GetRVStyle();
   if (!style) return false;
@@ -413,7 +413,10 @@ bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLin
     importer.DefaultColor = static_cast<TColor>(defaultTextColor);
     // A box whose own text colour does not show on white stands on a dark
     // page: the page's colours are judged against dark, not white.
-    importer.Ground = TRvHtmlImporter::Readable(importer.DefaultColor, clWhite) ? clWhite : clBlack;
+    if (ground != static_cast<quint32>(clNone))
+      importer.Ground = static_cast<TColor>(ground);
+    else
+      importer.Ground = TRvHtmlImporter::Readable(importer.DefaultColor, clWhite) ? clWhite : clBlack;
     importer.Options = rvhtmloBasePathLinks | (readPictures ? rvhtmloImgSrcToImageName : 0u);
     if (readPictures) importer.Pictures = &files;
     importer.OnReadHyperlink = [&codec](const QString& target, int&, TRVTag& tag) {
@@ -518,9 +521,10 @@ TextBoxLoadResult TextBoxDocument::LoadForEditing(const QString& storedRvf, QStr
   return LoadTextBoxForEditing(Data(), storedRvf, reason);
 }
 
-bool TextBoxDocument::ImportHtml(const QString& html, const TextBoxLinkCodec& codec, QString* leftOut) {
+bool TextBoxDocument::ImportHtml(const QString& html, const TextBoxLinkCodec& codec, QString* leftOut,
+                                 quint32 ground) {
   Clear();
-  if (ImportTextBoxHtml(Data(), html, codec, defaultTextColor_, false, leftOut)) return true;
+  if (ImportTextBoxHtml(Data(), html, codec, defaultTextColor_, false, leftOut, ground)) return true;
   Clear();
   return false;
 }

@@ -406,15 +406,20 @@ TEST(PageImportDrawings, AnSvgPictureNotDrawnInTimeIsInNeitherTheSiteNorTheExpor
     const char* colour;
     int milliseconds;  // the time one drawing may take (0: the program's own)
     bool kept;
+    bool framed;  // the page also frames it, which the browser refuses as XML
   } cases[] = {
-      {"late", "#c02040", 1, false},
-      {"intime", "#2040c0", 0, true},
+      {"late", "#c02040", 1, false, false},
+      {"intime", "#2040c0", 0, true, false},
+      {"lateframed", "#c02041", 1, false, true},
+      {"intimeframed", "#2040c1", 0, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString name = QString::fromLatin1(c.name);
     ASSERT_TRUE(writeFile(dir + name + ".svg", manyShapes(c.colour)));
-    ASSERT_TRUE(writeFile(dir + name + ".html", "<html><body><p>Words</p><img src=\"" + QByteArray(c.name) +
+    const QByteArray frame = c.framed ? "<iframe src=\"" + QByteArray(c.name) + ".svg\"></iframe>" : "";
+    ASSERT_TRUE(writeFile(dir + name + ".html", "<html><body><p>Words</p>" + frame + "<img src=\"" +
+                                                    QByteArray(c.name) +
                                                     ".svg\" width=\"150\" height=\"100\"></body></html>"));
     SetDrawingLimitsForTest(0, c.milliseconds);
     f.editor->ImportHtmlPage(dir + name + ".html");
@@ -422,13 +427,16 @@ TEST(PageImportDrawings, AnSvgPictureNotDrawnInTimeIsInNeitherTheSiteNorTheExpor
     TXMLWebPage* p = CurrentSite->FindPageByName(name);
     ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
     const QStringList named = f.lastMessage().split("\r\n").filter(dir + name + ".svg (");
+    const QStringList notDrawn = named.filter("not drawn");
     const QList<TXMLWebComponent*> pictures = componentsOfKind(p, ckImage);
+    // A frame of the drawing is named as a document, never as a picture.
+    EXPECT_EQ(named.size() - notDrawn.size() > 0, c.framed) << f.lastMessage().toStdString();
     if (!c.kept) {
-      ASSERT_EQ(named.size(), 1) << f.lastMessage().toStdString();
-      EXPECT_TRUE(named.first().contains("not drawn within 1 second")) << named.first().toStdString();
+      ASSERT_EQ(notDrawn.size(), 1) << f.lastMessage().toStdString();
+      EXPECT_TRUE(notDrawn.first().contains("not drawn within 1 second")) << notDrawn.first().toStdString();
       EXPECT_TRUE(pictures.isEmpty()) << pictures.first()->GetAttr("src").toStdString();
     } else {
-      EXPECT_TRUE(named.isEmpty()) << f.lastMessage().toStdString();
+      EXPECT_TRUE(notDrawn.isEmpty()) << f.lastMessage().toStdString();
       ASSERT_EQ(pictures.size(), 1) << f.lastMessage().toStdString();
       EXPECT_EQ(QSize(pictures.first()->GetWidth(), pictures.first()->GetHeight()), QSize(150, 100));
     }
@@ -450,10 +458,14 @@ TEST(PageImportDrawings, AnSvgPictureNotDrawnInTimeIsInNeitherTheSiteNorTheExpor
     (file.fileName().endsWith(".html") ? pages : files) += bytes;
   }
   EXPECT_FALSE(siteText.contains("late.svg")) << siteText.toStdString();
+  EXPECT_FALSE(siteText.contains("lateframed.svg")) << siteText.toStdString();
   EXPECT_TRUE(siteText.contains("intime.svg")) << siteText.toStdString();
+  EXPECT_TRUE(siteText.contains("intimeframed.svg")) << siteText.toStdString();
   EXPECT_FALSE(pages.contains("late.svg")) << report.toStdString();
-  // The picture kept is published, at the size the page gives it.
-  EXPECT_EQ(pages.count("<img"), 1) << pages.toStdString();
+  EXPECT_FALSE(pages.contains("lateframed.svg")) << report.toStdString();
+  // The pictures kept are published, at the size the page gives them.
+  EXPECT_EQ(pages.count("<img"), 2) << pages.toStdString();
   EXPECT_TRUE(pages.contains("width=\"150\"") || pages.contains("width:150px")) << pages.toStdString();
   EXPECT_FALSE(files.contains(manyShapes("#c02040")));
+  EXPECT_FALSE(files.contains(manyShapes("#c02041")));
 }

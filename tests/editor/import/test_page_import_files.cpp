@@ -274,7 +274,7 @@ TEST(PageImportFiles, XmlPagesAreRefusedAndNamed) {
   EXPECT_TRUE(f.pageText(page).contains("Plain words"));
   EXPECT_TRUE(f.allMessages().contains(dir + "page.xml (")) << f.allMessages().toStdString();
   EXPECT_TRUE(f.allMessages().contains(dir + "drawing.svg (an XML document")) << f.allMessages().toStdString();
-  EXPECT_EQ(f.ofKind(page, ckImage).size(), 1);
+  EXPECT_EQ(f.ofKind(page, ckImage).size(), 1) << f.allMessages().toStdString();
   f.expectNoSecretOut(h);
 }
 

@@ -1086,8 +1086,8 @@ TEST(PageImportBoxes, StripsAndTheirColourReachTheExportedPage) {
                                  "<td>flags</td><td>the flags lima mike</td></tr></table>" + after,
                                  ".fieldtable th{" + bar + "padding:5px 5px 20px}");
   EXPECT_DRAWN(r);
-  EXPECT_TRUE(f.allMessages().contains("background pictures and colours of boxes inside tables and other text taken "
-                                       "whole: 1"))
+  EXPECT_TRUE(f.allMessages().contains(dir + "strip.png (the background picture of a box inside a table or other "
+                                             "text taken whole)"))
       << f.allMessages().toStdString();
 }
 

@@ -275,7 +275,11 @@ TEST_F(SiteOutputTest, NamesOfAnotherNamespaceNeverLeadAWriteOutOfTheFolders) {
   const QString exported = deep + QStringLiteral("export/");
   QString report = QStringLiteral("stale");
   ASSERT_TRUE(ExportSiteToFolder(&site, exported, &report)) << report.toStdString();
-  EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+  // The export names the page it renamed, once, and nothing else.
+  EXPECT_EQ(report, QStringLiteral("The site file names a page \"\", which is no plain file name: it is published "
+                                   "as \"%1\".")
+                        .arg(second))
+      << report.toStdString();
   TSitePublishInfo job;
   job.OutputFolder = deep + QStringLiteral("published/");
   QDir().mkpath(job.OutputFolder);

@@ -117,7 +117,7 @@ TEST(TextInItsBox, LinesOfLinksRunsAndLongWordsWrapInsideTheirBox) {
       c->SetTop(20);
       c->SetWidth(180);
       c->SetHeight(600);
-      ASSERT_TRUE(GetTextBoxServices()->ImportHtml(c, k.html));
+      ASSERT_TRUE(GetTextBoxServices()->ImportHtml(c, k.html, clNone));
       id = c->GetId();
       page->AddComponent(std::move(made));
       ASSERT_TRUE(site.SaveToFile(dir + "site.wss"));

@@ -61,7 +61,7 @@ TEST(TextBoxServicesImport, HtmlBecomesTheObjectsDocumentAndHtml) {
   services->SetDefaultTextColor(0x0000FF);
   ASSERT_TRUE(services->ImportHtml(
       box.c, QStringLiteral("<p align=center><b>Caf\u00e9</b> &amp; <a href=\"page 2.html\">more</a></p>"
-                            "<img src=\"/etc/passwd\">")));
+                            "<img src=\"/etc/passwd\">"), clNone));
   const QString linkTag = EncodeLinkProps(QStringLiteral("page 2.html"), QString(), QString(), QString());
   EXPECT_EQ(DumpTextBoxRvf(box.c->GetRvf()).toStdString(),
             ("center|\"Caf\u00e9\"{Arial 10 b #0000ff}\" & \"{Arial 10 #0000ff}\"more\"{Arial 10 u #ff0000 link}->" +
@@ -74,7 +74,7 @@ TEST(TextBoxServicesImport, HtmlBecomesTheObjectsDocumentAndHtml) {
   const QString exportHtml = box.c->GetExportHtml();
   EXPECT_TRUE(exportHtml.contains(QStringLiteral("images:///"))) << exportHtml.toStdString();
   EXPECT_FALSE(exportHtml.contains(QStringLiteral("passwd")));
-  EXPECT_FALSE(services->ImportHtml(nullptr, QStringLiteral("x")));
+  EXPECT_FALSE(services->ImportHtml(nullptr, QStringLiteral("x"), clNone));
 }
 
 namespace {
@@ -115,7 +115,7 @@ TEST(TextBoxServicesImport, PartsStoredAsMadeEqualTheWholeSave) {
                            .arg(QString(5000, u'w'));
   TextObject streamed, whole;
   RichTextBoxServices().SetDefaultTextColor(0x112233);
-  ASSERT_TRUE(RichTextBoxServices().ImportHtml(streamed.c, html));
+  ASSERT_TRUE(RichTextBoxServices().ImportHtml(streamed.c, html, clNone));
   TextBoxDocument doc;
   doc.SetDefaultTextColor(0x112233);
   ASSERT_TRUE(doc.ImportHtml(html, SiteTextBoxLinkCodec()));
@@ -139,7 +139,7 @@ TEST(TextBoxServicesImport, ALinkWithAnEmptyAddressIsWrittenBackAsText) {
   ASSERT_NE(services, nullptr);
   TextObject box;
   ASSERT_TRUE(services->ImportHtml(
-      box.c, QStringLiteral("<div>Read <a href=\"\">this page</a> again, <a href=\"b.html\">then b</a>.</div>")));
+      box.c, QStringLiteral("<div>Read <a href=\"\">this page</a> again, <a href=\"b.html\">then b</a>.</div>"), clNone));
   for (const QString& html : {box.c->GetHtmlCode(), box.c->GetExportHtml()}) {
     SCOPED_TRACE(html.toStdString());
     EXPECT_FALSE(html.contains(QStringLiteral("href=\"\"")));
@@ -175,7 +175,7 @@ TEST(TextBoxServicesImport, AddressesHoldingAmpersandsAreWrittenOnceEscaped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);
     TextObject box;
-    ASSERT_TRUE(services->ImportHtml(box.c, QString::fromUtf8(c.html)));
+    ASSERT_TRUE(services->ImportHtml(box.c, QString::fromUtf8(c.html), clNone));
     const QString tag = EncodeLinkProps(QString::fromUtf8(c.address), QString(), QString(), QString());
     EXPECT_TRUE(DumpTextBoxRvf(box.c->GetRvf()).endsWith("->" + tag)) << DumpTextBoxRvf(box.c->GetRvf()).toStdString();
     for (const QString& html : {box.c->GetHtmlCode(), box.c->GetExportHtml()}) {
@@ -193,7 +193,7 @@ TEST(TextBoxServicesImport, APictureInsideALinkKeepsItsAddress) {
   ASSERT_NE(services, nullptr);
   TextObject box;
   ASSERT_TRUE(services->ImportHtml(box.c, QStringLiteral("<p><a href=\"x.html?a=1&amp;b=2\"><img src=\"p.png\"></a> "
-                                                         "<a href=\"\"><img src=\"q.png\"></a></p>")));
+                                                         "<a href=\"\"><img src=\"q.png\"></a></p>"), clNone));
   for (const QString& html : {box.c->GetHtmlCode(), box.c->GetExportHtml()}) {
     SCOPED_TRACE(html.toStdString());
     EXPECT_EQ(html.count(QStringLiteral("<a ")), 1);
@@ -491,4 +491,36 @@ TEST(TextBoxDocumentPictures, SaveListsPicturesAndDownloadsAndFindsMovedPictures
   EXPECT_TRUE(out.html.contains("file:///" + moved)) << out.html.toStdString();
   // The document now names the picture where it was found.
   EXPECT_EQ(QString::fromUtf8(doc.Data().GetItemTextRaw(2)), moved);
+}
+
+// A colour the page's rules give the text is kept where it shows on what the
+// text stands on, the ground the caller names (the page's dark side bar),
+// and dropped where it would not: light words are neither lost on a dark
+// ground nor left light on white.
+TEST(TextBoxServicesImport, ARulesColourIsJudgedOnTheGroundTheTextStandsOn) {
+  Registered reg;
+  TextBoxServices* services = GetTextBoxServices();
+  ASSERT_NE(services, nullptr);
+  const TColor dark = HtmlToColor(QStringLiteral("#151515"));
+  const struct {
+    const char* name;
+    const char* html;
+    TColor ground;
+    bool kept;  // whether the colour reaches the written text
+    const char* colour;
+  } cases[] = {
+      {"light on dark", "<div style=\"color:#eeeeee\"><p>Light kilo</p></div>", dark, true, "#eeeeee"},
+      {"light on white", "<div style=\"color:#eeeeee\"><p>Light kilo</p></div>", clNone, false, "#eeeeee"},
+      {"dark on dark", "<div style=\"color:#202020\"><p>Dark lima</p></div>", dark, false, "#202020"},
+      {"dark on white", "<div style=\"color:#202020\"><p>Dark lima</p></div>", clNone, true, "#202020"},
+      {"class on dark", "<style>.side{color:#f0f0f0}</style><p class=\"side\">Light mike</p>", dark, true,
+       "#f0f0f0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextObject box;
+    ASSERT_TRUE(services->ImportHtml(box.c, QString::fromUtf8(c.html), c.ground));
+    const QString html = box.c->GetExportHtml().toLower();
+    EXPECT_EQ(html.contains(QString::fromLatin1(c.colour)), c.kept) << html.toStdString();
+  }
 }
