@@ -90,6 +90,8 @@ class PropertyWriter {
 
 class PropertyReader {
  public:
+  // The reader keeps its own (shared, not copied) handle on the bytes, so a
+  // reader made from a temporary reads bytes that still exist.
   explicit PropertyReader(const QByteArray& data, qsizetype pos = 0) : data_(data), pos_(pos) {}
 
   bool ok() const { return ok_; }
@@ -139,7 +141,7 @@ class PropertyReader {
   template <typename T, typename FromIdent, typename FromInteger>
   bool readIdentOrInteger(T& value, FromIdent fromIdent, std::int64_t lo, std::int64_t hi, FromInteger fromInteger);
 
-  const QByteArray& data_;
+  const QByteArray data_;
   qsizetype pos_ = 0;
   bool ok_ = true;
   AnsiDecoder decoder_;

@@ -40,6 +40,7 @@ void writeLE32(QByteArray& out, quint32 v) {
 // Unicode lines, each checked against the bytes left.
 class LineReader {
  public:
+  // Keeps its own shared handle on the bytes, whatever the caller's lives.
   explicit LineReader(const QByteArray& data) : d_(data) {}
   bool AtEnd() const { return pos_ >= d_.size(); }
   qsizetype Pos() const { return pos_; }
@@ -106,7 +107,7 @@ class LineReader {
   }
 
  private:
-  const QByteArray& d_;
+  const QByteArray d_;
   qsizetype pos_ = 0;
   bool crlf_ = false;
   bool cut_ = false;
