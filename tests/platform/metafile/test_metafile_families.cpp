@@ -51,6 +51,15 @@ int darkCount(const QImage& img, const QRect& r) {
 
 enum class Device { Screen, Printer, Recorded };
 
+// The program's limits with time no machine uses up, however slow or busy (a
+// sanitizer build runs many times slower): what ends a hostile drawing here
+// is its units, never the clocks.
+MetafileLimits unhurried() {
+  MetafileLimits limits = MetafileLimits::Default();
+  limits[MetafileCost::Time] = limits[MetafileCost::Elapsed] = 3600 * 1000;
+  return limits;
+}
+
 // The picture (96 x 96 pixels at 96 dpi) drawn over white: on screen, at
 // 600 dpi, or recorded into a picture that is played back later (a device
 // whose pixels cannot be read, as a printer's).
@@ -63,14 +72,16 @@ QImage drawnOn(const QByteArray& data, Device device, double* scale) {
     QPicture picture;
     {
       QPainter p(&picture);
-      EXPECT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96)));
+      MetafileBudget budget(unhurried());
+      EXPECT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96), &budget));
     }
     QPainter p(&img);
     p.drawPicture(0, 0, picture);
   } else {
     QPainter p(&img);
     p.scale(*scale, *scale);
-    EXPECT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96)));
+    MetafileBudget budget(unhurried());
+    EXPECT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96), &budget));
   }
   return img;
 }
