@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "editor/ChromiumSession.h"
+
 namespace tavolin::test {
 
 // The title the check wrote ("loaded N broken M errors E"); empty when no
@@ -30,23 +32,12 @@ inline QString chromiumCheck(const QString& folder, const QString& page, QString
   if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write the check");
   out.write(html.toUtf8());
   out.close();
-  QProcess p;
-  // A profile of its own each time; nothing of the browser's own reaches the
-  // network, and every host name fails to resolve.
-  const QTemporaryDir profile;
-  p.start(browser, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                    "--no-first-run", "--user-data-dir=" + profile.path(), "--allow-file-access-from-files",
-                    "--host-resolver-rules=MAP * ~NOTFOUND", "--virtual-time-budget=1000", "--dump-dom",
-                    QUrl::fromLocalFile(folder + "check.html").toString()});
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    return QStringLiteral("timeout");
-  }
-  const QString text = QString::fromUtf8(p.readAllStandardOutput());
-  if (dom) *dom = text;
-  const int a = text.indexOf("<title>"), b = text.indexOf("</title>");
-  return a >= 0 && b > a ? text.mid(a + 7, b - a - 7) : text.left(200);
+  ChromiumVisit visit;
+  visit.wantDom = dom != nullptr;
+  ChromiumSession::Get()->Visit(QUrl::fromLocalFile(folder + "check.html").toString(), visit);
+  if (!visit.error.isEmpty()) return visit.error;
+  if (dom) *dom = visit.dom;
+  return visit.title;
 }
 
 }  // namespace tavolin::test

@@ -1,7 +1,7 @@
 #pragma once
 // Asks a headless Chromium how it laid out a page: a script added to the
 // page's head runs when the page has loaded and writes its answer into the
-// title. The browser's default font size can be set, as a visitor may have
+// title (the program's one browser, unless a default font size is asked). The browser's default font size can be set, as a visitor may have
 // set it. Nothing leaves this machine.
 
 #include <QDir>
@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include "editor/ChromiumSession.h"
 
 namespace tavolin::test {
 
@@ -33,8 +35,14 @@ inline QString chromiumLayout(const QString& folder, const QString& page, const 
   if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write the check");
   out.write(html.toUtf8());
   out.close();
+  if (defaultFontPx <= 0) {
+    ChromiumVisit visit;
+    ChromiumSession::Get()->Visit(QUrl::fromLocalFile(checked).toString(), visit);
+    return visit.error.isEmpty() ? visit.title : visit.error;
+  }
+  // A default font size of its own: a browser with that preference.
   const QTemporaryDir profile;
-  if (defaultFontPx > 0) {
+  {
     QDir().mkpath(profile.path() + "/Default");
     QFile prefs(profile.path() + "/Default/Preferences");
     if (!prefs.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write the preferences");

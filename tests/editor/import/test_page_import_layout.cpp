@@ -425,7 +425,9 @@ TEST(PageImportLayout, TextAStyleSheetAddsBetweenWordsKeepsThemApart) {
     EXPECT_DRAWN(r);
     EXPECT_TRUE(drawnApart(r.exported, c.first, c.second))
         << r.exported.shownWords().join(' ').toStdString();
-    if (*c.added) EXPECT_TRUE(r.exported.shownWords().contains(c.added)) << r.exported.shownWords().join(' ').toStdString();
+    if (*c.added) {
+      EXPECT_TRUE(r.exported.shownWords().contains(c.added)) << r.exported.shownWords().join(' ').toStdString();
+    }
     EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
     EXPECT_EQ(wordsOverWords(r.exported).join(", ").toStdString(), "");
   }
@@ -535,7 +537,9 @@ TEST(PageImportLayout, LinesABrowserKeepsUnwrappedStayUnwrapped) {
     const Box* first = r.exported.word("f0");
     const Box* second = r.exported.word("result0");
     ASSERT_TRUE(first && second);
-    if (!c.wraps) EXPECT_NEAR(second->y, first->y, 2);
+    if (!c.wraps) {
+      EXPECT_NEAR(second->y, first->y, 2);
+    }
     const Box* after = r.exported.word("After");
     const Box* last = r.exported.word("line11");
     ASSERT_TRUE(after && last);
@@ -924,23 +928,15 @@ namespace {
 // The exported page as a reader's window shows it, 1280 pixels wide: a
 // headless Chromium's screenshot. Null when no Chromium is installed.
 QImage chromiumShot(const QString& folder, const QString& page, int height) {
-  const QString browser = QStandardPaths::findExecutable("chromium");
-  if (browser.isEmpty()) return QImage();
-  const QTemporaryDir profile;
-  const QString shot = folder + "shot.png";
-  QFile::remove(shot);
-  QProcess p;
-  p.start(browser, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                    "--no-first-run", "--user-data-dir=" + profile.path(), "--allow-file-access-from-files",
-                    "--host-resolver-rules=MAP * ~NOTFOUND", "--hide-scrollbars", "--force-device-scale-factor=1",
-                    QStringLiteral("--window-size=1280,%1").arg(height), "--virtual-time-budget=1000",
-                    "--screenshot=" + shot, QUrl::fromLocalFile(folder + page).toString()});
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    return QImage();
-  }
-  return QImage(shot);
+  ChromiumSession* browser = ChromiumSession::Get();
+  if (!browser) return QImage();
+  ChromiumVisit visit;
+  visit.width = 1280;
+  visit.height = height;
+  visit.hideScrollbars = true;
+  visit.wantShot = true;
+  browser->Visit(QUrl::fromLocalFile(folder + page).toString(), visit);
+  return visit.shot;
 }
 
 // The colour the shot shows at a point of the original page, moved as far as
@@ -1300,9 +1296,10 @@ TEST(PageImportBoxes, WordsStayOnTheColourTheBrowserDrawsThemOn) {
   } cases[] = {
       {"menu", menu,
        {{"Developer", "#eecfa1"}, {"Indexes", "#eecfa1"}, {"alpha", "#fffacd"}, {"charlie", "#fffacd"},
-        {"delta", "#fffacd"}, {"echo", "#fffacd"}, {"After", "#ffffff"}}},
-      {"row", row, {{"foxtrot", "#202060"}, {"golf", "#602020"}, {"hotel", "#ffffff"}}},
-      {"veiled", veiled, {{"india", "#000000"}, {"juliet", "#ffffff"}}},
+        {"delta", "#fffacd"}, {"echo", "#fffacd"}, {"After", "#ffffff"}},
+       QString()},
+      {"row", row, {{"foxtrot", "#202060"}, {"golf", "#602020"}, {"hotel", "#ffffff"}}, QString()},
+      {"veiled", veiled, {{"india", "#000000"}, {"juliet", "#ffffff"}}, QString()},
       // Light words on a dark side bar, both from the page's style sheet.
       {"sidebar", sideBar, {{"kilo", "#151515"}, {"lima", "#151515"}, {"mike", "#ffffff"}},
        ".side{background:#151515;color:#eeeeee;padding:16px;width:240px}"},
