@@ -224,32 +224,14 @@ void TDrawingJob::run() {
   image = QImage(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return finish();
   image.fill(Qt::transparent);
-  // Strips of rows, each drawn into its part of the picture: what a strip
-  // does not cover is never filled. Their height follows how long the last
-  // one took, so that a stop waits a tenth of a second or so.
-  const QRectF bounds(QPointF(0, 0), QSizeF(size));
-  int rows = 16;
-  for (int y = 0; y < size.height();) {
-    if (stopped(&why)) {
-      image = QImage();
-      return finish();
-    }
-    if (clock.elapsed() > maxMs) {
-      why = outOfTime;
-      image = QImage();
-      return finish();
-    }
-    const int h = std::min(rows, size.height() - y);
-    QElapsedTimer strip;
-    strip.start();
-    QImage part(image.scanLine(y), size.width(), h, image.bytesPerLine(), image.format());
-    QPainter painter(&part);
-    painter.translate(0, -y);
-    renderer.render(&painter, bounds);
-    painter.end();
-    y += h;
-    const qint64 took = std::max<qint64>(1, strip.elapsed());
-    rows = int(std::clamp<qint64>(qint64(h) * 100 / took, 4, 512));
+  why = RenderSvgInStrips(renderer, image, [&] {
+    QString reason;
+    if (stopped(&reason)) return reason.isEmpty() ? QStringLiteral("could not be drawn") : reason;
+    return clock.elapsed() > maxMs ? outOfTime : QString();
+  });
+  if (!why.isEmpty()) {
+    image = QImage();
+    return finish();
   }
   if (asPng_) {
     QBuffer out(&png);

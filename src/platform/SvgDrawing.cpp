@@ -708,25 +708,28 @@ QImage DrawKeptSvg(const QByteArray& kept, QSize size, QString* why, const std::
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return failed(QStringLiteral("no memory to draw it"));
   image.fill(Qt::transparent);
-  // Strips of rows, each drawn into its part of the picture: what a strip
-  // does not cover is never filled. Their height follows how long the last
-  // one took, so that the clocks and a stop are looked at every tenth of a
-  // second or so.
-  const QRectF bounds(QPointF(0, 0), QSizeF(size));
+  const QString stopped = RenderSvgInStrips(renderer, image, [&] {
+    if (stop && stop->load()) return QStringLiteral("stopped");
+    if (budget.checkTime()) return QString();
+    const MetafileCost kind = budget.spentOn();
+    return budget.spentInGroup() ? QStringLiteral("the time the page's pictures may take together was used up")
+                                 : QStringLiteral("not drawn within %1, the most one drawing may take")
+                                       .arg(seconds(budget.limit(kind)));
+  });
+  if (!stopped.isEmpty()) return failed(stopped);
+  if (why) why->clear();
+  return image;
+}
+
+QString RenderSvgInStrips(QSvgRenderer& renderer, QImage& image, const std::function<QString()>& stopWhy) {
+  const QRectF bounds(QPointF(0, 0), QSizeF(image.size()));
   int rows = 16;
-  for (int y = 0; y < size.height();) {
-    if (stop && stop->load()) return failed(QStringLiteral("stopped"));
-    if (!budget.checkTime()) {
-      const MetafileCost kind = budget.spentOn();
-      return failed(budget.spentInGroup()
-                        ? QStringLiteral("the time the page's pictures may take together was used up")
-                        : QStringLiteral("not drawn within %1, the most one drawing may take")
-                              .arg(seconds(budget.limit(kind))));
-    }
-    const int h = std::min(rows, size.height() - y);
+  for (int y = 0; y < image.height();) {
+    if (QString why = stopWhy(); !why.isEmpty()) return why;
+    const int h = std::min(rows, image.height() - y);
     QElapsedTimer strip;
     strip.start();
-    QImage part(image.scanLine(y), size.width(), h, image.bytesPerLine(), image.format());
+    QImage part(image.scanLine(y), image.width(), h, image.bytesPerLine(), image.format());
     QPainter painter(&part);
     painter.translate(0, -y);
     renderer.render(&painter, bounds);
@@ -735,8 +738,7 @@ QImage DrawKeptSvg(const QByteArray& kept, QSize size, QString* why, const std::
     const qint64 took = std::max<qint64>(1, strip.elapsed());
     rows = int(std::clamp<qint64>(qint64(h) * 100 / took, 4, 512));
   }
-  if (why) why->clear();
-  return image;
+  return QString();
 }
 
 QImage DrawSvgPicture(const QByteArray& bytes, QSize size, QString* why, const std::atomic<bool>* stop) {

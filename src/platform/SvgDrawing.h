@@ -22,8 +22,11 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class QImageReader;
+
+class QSvgRenderer;
 
 namespace tavolin {
 
@@ -84,6 +87,13 @@ QString SvgWorkTooLarge(const QByteArray& kept, QSize size, const std::atomic<bo
 QImage DrawSvgPicture(const QByteArray& bytes, QSize size, QString* why, const std::atomic<bool>* stop = nullptr);
 // The same from a drawing already kept to what draws it.
 QImage DrawKeptSvg(const QByteArray& kept, QSize size, QString* why, const std::atomic<bool>* stop = nullptr);
+
+// Draws a loaded drawing over image (of the drawing's size, filled) in
+// strips of rows, their height following how long the last one took, so
+// that stopWhy is asked every tenth of a second or so: empty to go on, else
+// why to stop. What a strip does not cover is never filled. Returns why it
+// stopped, empty when the drawing is drawn whole.
+QString RenderSvgInStrips(QSvgRenderer& renderer, QImage& image, const std::function<QString()>& stopWhy);
 
 // Tests: other limits for the steps and the pixel work of one drawing (0:
 // the program's own).
