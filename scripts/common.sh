@@ -26,7 +26,7 @@ build_tavolin() {
   # Options given (the tests build the benches too, so they keep compiling)
   # are applied to a build folder made earlier as well.
   if [[ ! -f "$BUILD_DIR/build.ninja" || $# -gt 0 ]]; then
-    cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVOLIN_LINE_DEBUG_INFO=ON "$@"
   fi
   cmake --build "$BUILD_DIR" -j "$jobs"
 }
