@@ -224,7 +224,7 @@ void TDrawingJob::run() {
   image = QImage(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return finish();
   image.fill(Qt::transparent);
-  why = RenderSvgInStrips(renderer, image, [&] {
+  why = RenderSvgInStrips(renderer, image, SvgDrawnWhole(svg), [&] {
     QString reason;
     if (stopped(&reason)) return reason.isEmpty() ? QStringLiteral("could not be drawn") : reason;
     return clock.elapsed() > maxMs ? outOfTime : QString();

@@ -33,6 +33,7 @@ namespace {
 std::atomic<double> g_maxSteps{kMaxSvgSteps};
 std::atomic<double> g_maxPixelWork{kMaxSvgPixelWork};
 thread_local double t_lastPixelWork = 0;
+thread_local double t_lastSteps = 0;
 
 constexpr const char* kSvgNamespace = "http://www.w3.org/2000/svg";
 constexpr const char* kXlinkNamespace = "http://www.w3.org/1999/xlink";
@@ -374,6 +375,7 @@ class WorkEngine : public QPaintEngine {
   // Empty while within the budget.
   const QString& tooMuch() const { return why_; }
   double pixelWork() const { return pixelWork_; }
+  double steps() const { return steps_; }
 
  private:
   // Rows from..to, the edges crossing each and the cells they make on it.
@@ -646,6 +648,7 @@ QString workTooLarge(QSvgRenderer& renderer, QSize size, const std::atomic<bool>
   renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
   painter.end();
   t_lastPixelWork = device.engine().pixelWork();
+  t_lastSteps = device.engine().steps();
   return device.engine().tooMuch();
 }
 
@@ -708,7 +711,7 @@ QImage DrawKeptSvg(const QByteArray& kept, QSize size, QString* why, const std::
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return failed(QStringLiteral("no memory to draw it"));
   image.fill(Qt::transparent);
-  const QString stopped = RenderSvgInStrips(renderer, image, [&] {
+  const QString stopped = RenderSvgInStrips(renderer, image, SvgDrawnWhole(kept), [&] {
     if (stop && stop->load()) return QStringLiteral("stopped");
     if (budget.checkTime()) return QString();
     const MetafileCost kind = budget.spentOn();
@@ -721,9 +724,15 @@ QImage DrawKeptSvg(const QByteArray& kept, QSize size, QString* why, const std::
   return image;
 }
 
-QString RenderSvgInStrips(QSvgRenderer& renderer, QImage& image, const std::function<QString()>& stopWhy) {
+bool SvgDrawnWhole(const QByteArray& kept) {
+  return t_lastPixelWork <= kMaxSvgPixelWork / 20 && t_lastSteps <= kMaxSvgSteps / 20 &&
+         QLatin1StringView(kept).contains(QLatin1StringView("stroke-dasharray"), Qt::CaseInsensitive);
+}
+
+QString RenderSvgInStrips(QSvgRenderer& renderer, QImage& image, bool whole,
+                          const std::function<QString()>& stopWhy) {
   const QRectF bounds(QPointF(0, 0), QSizeF(image.size()));
-  int rows = 16;
+  int rows = whole ? image.height() : 16;
   for (int y = 0; y < image.height();) {
     if (QString why = stopWhy(); !why.isEmpty()) return why;
     const int h = std::min(rows, image.height() - y);

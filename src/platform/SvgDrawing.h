@@ -91,9 +91,19 @@ QImage DrawKeptSvg(const QByteArray& kept, QSize size, QString* why, const std::
 // Draws a loaded drawing over image (of the drawing's size, filled) in
 // strips of rows, their height following how long the last one took, so
 // that stopWhy is asked every tenth of a second or so: empty to go on, else
-// why to stop. What a strip does not cover is never filled. Returns why it
-// stopped, empty when the drawing is drawn whole.
-QString RenderSvgInStrips(QSvgRenderer& renderer, QImage& image, const std::function<QString()>& stopWhy);
+// why to stop; whole, in one piece, after asking once. What a strip does not
+// cover is never filled. Returns why it stopped, empty when the drawing is
+// drawn whole.
+QString RenderSvgInStrips(QSvgRenderer& renderer, QImage& image, bool whole,
+                          const std::function<QString()>& stopWhy);
+// Whether a kept drawing, whose work was the last counted on this thread
+// (SvgWorkTooLarge), is drawn in one piece: one that strokes with dashes and
+// asks for at most a twentieth of the work any drawing may take (steps and
+// pixel work). Qt's dasher leaves out what lies beyond the picture it draws
+// on, and along a curve it leaves out it loses the dashes' step: drawn in
+// strips, a dashed curve's dashes would move by where the strips fell, which
+// follows the machine's speed.
+bool SvgDrawnWhole(const QByteArray& kept);
 
 // Tests: other limits for the steps and the pixel work of one drawing (0:
 // the program's own).

@@ -267,3 +267,31 @@ TEST(SvgDrawing, AStoppedDrawingEndsAtOnce) {
   // Drawn whole, minutes; generous for a loaded machine.
   EXPECT_LT(after, 30000);
 }
+
+// Dashed curves land where the drawing drawn in one piece puts them: Qt's
+// dasher, drawing on a strip of rows, skips the parts of a curve beyond it
+// and loses the dashes' step, so that the strips' dashes moved by where the
+// strips fell (the first always ends at row 16).
+TEST(SvgDrawing, DashedCurvesAreDrawnAsInOnePiece) {
+  const struct {
+    const char* name;
+    QByteArray drawing;
+  } cases[] = {
+      {"thin dashed circle", svg(300, 300, "<circle cx=\"150\" cy=\"150\" r=\"140\" fill=\"none\" stroke=\"#000\" "
+                                           "stroke-width=\"1\" stroke-dasharray=\"3,3\"/>")},
+      {"wide dashes over a fill", svg(300, 700, "<circle cx=\"150\" cy=\"350\" r=\"140\" fill=\"#3366cc\" stroke=\"#f00\" "
+                                                 "stroke-width=\"9\" stroke-dasharray=\"13,7\"/>")},
+      {"dashes set by a style", svg(300, 300, "<path d=\"M 10 290 C 10 -100 290 -100 290 290\" fill=\"none\" "
+                                               "style=\"stroke:#000;stroke-width:2;stroke-dasharray:5 3\"/>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString why;
+    const QImage drawn = DrawSvgPicture(c.drawing, QSize(), &why);
+    ASSERT_FALSE(drawn.isNull()) << why.toStdString();
+    // In one piece, as Qt's own picture reader draws it.
+    const QImage whole = QImage::fromData(c.drawing, "svg");
+    ASSERT_EQ(whole.size(), drawn.size());
+    EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), whole.convertToFormat(QImage::Format_ARGB32));
+  }
+}
