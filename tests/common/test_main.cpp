@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "platform/ParallelRun.h"
 #include "TestTimers.h"
 
 // Test programs of the layers with a browser define it: the schemes the
@@ -54,5 +55,8 @@ int main(int argc, char** argv) {
   ::testing::UnitTest::GetInstance()->listeners().Append(new DropTimersAtTestEnd);
   const int result = RUN_ALL_TESTS();
   tavolin::test::DropTestTimers();
+  // As the program does: the worker threads end while the application still
+  // exists, so that what they hold of Qt's per-thread data (font caches) goes.
+  tavolin::EndParallelHelpers();
   return result;
 }
