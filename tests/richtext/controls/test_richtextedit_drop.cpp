@@ -618,7 +618,7 @@ TEST(RichTextEditDrop, HostilePayloadsAreRefusedWithAMessageAndKeepTheSelection)
        "The picture is too large to be opened: 60000 x 60000 pixels (at most 67108864 pixels).",
        "The picture is too large to be opened: 60000 x 60000 pixels (at most 67108864 pixels)."},
       {"picture bytes that are no picture",
-       [](QMimeData& m) { m.setData(QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\nbroken", 16)); },
+       [](QMimeData& m) { m.setData(QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\nbroken", 14)); },
        "The picture cannot be read", "The picture cannot be read"},
       {"a bitmap under Qt's own name whose rows end early",
        [](QMimeData& m) { m.setData(QStringLiteral("application/x-qt-image"), test::BmpClaiming(4000, 4000)); },
