@@ -34,6 +34,9 @@ inline QString chromiumCheck(const QString& folder, const QString& page, QString
   out.close();
   ChromiumVisit visit;
   visit.wantDom = dom != nullptr;
+  // The page's scripts get the second a browser started for it alone gives
+  // them.
+  visit.settleMs = 1000;
   ChromiumSession::Get()->Visit(QUrl::fromLocalFile(folder + "check.html").toString(), visit);
   if (!visit.error.isEmpty()) return visit.error;
   if (dom) *dom = visit.dom;

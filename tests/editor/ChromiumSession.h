@@ -36,6 +36,9 @@ struct ChromiumVisit {
   bool hideScrollbars = false;
   bool wantDom = false;
   bool wantShot = false;
+  // How long the page's own timers run after its load before it is read, as
+  // a page's scripts may change it a moment later.
+  int settleMs = 0;
   // Filled in:
   QString title, dom;
   QImage shot;
@@ -90,9 +93,12 @@ class ChromiumSession {
     seen_.clear();
     call("Page.navigate", QJsonObject{{"url", url}}, session);
     if (ok) ok = waitFor({QStringLiteral("Page.loadEventFired")}, session, &visit.error);
-    // What the page's load handlers changed is laid out and drawn.
+    // What the page's load handlers (and timers, within settleMs) changed is
+    // laid out and drawn.
     call("Runtime.evaluate",
-         QJsonObject{{"expression", "new Promise(r => requestAnimationFrame(() => setTimeout(r, 0)))"},
+         QJsonObject{{"expression", QStringLiteral("new Promise(r => setTimeout(() => requestAnimationFrame(() => "
+                                                   "setTimeout(r, 0)), %1))")
+                                        .arg(visit.settleMs)},
                      {"awaitPromise", true}},
          session);
     const QJsonObject title = call("Runtime.evaluate", QJsonObject{{"expression", "document.title"},
