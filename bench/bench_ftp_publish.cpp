@@ -29,6 +29,7 @@
 // finds a file missing or different stops with an error, and the bench fails.
 
 #include "BenchCheck.h"
+#include "common/LoopbackPorts.h"
 
 #include "forms/publishing/wPublishState.h"
 #include "model/gwCommonFunc.h"
@@ -54,11 +55,8 @@
 #include <memory>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
+
 
 namespace tavolin::bench {
 namespace {
@@ -126,42 +124,7 @@ struct Files {
   }
 };
 
-int freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  ::close(fd);
-  return port;
-}
-
-bool greets(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  timeval wait{2, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(quint16(port));
-  QByteArray got;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    char buffer[128];
-    while (!got.contains('\n')) {
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, qsizetype(n));
-    }
-  }
-  ::close(fd);
-  return got.startsWith("220");
-}
+bool greets(int port) { return test::loopbackGreeting(port).startsWith("220"); }
 
 // vsftpd on 127.0.0.1 for anonymous uploads into pub/; with TLS required on
 // the login and on every data connection. Ends with the object (or after
@@ -201,7 +164,7 @@ class Vsftpd {
       fingerprint_ = out.mid(out.indexOf(QLatin1Char('=')) + 1).toUpper();
     }
     for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
-      const int port = freeLoopbackPort();
+      const int port = test::freeLoopbackPort();
       QFile f(work_ + QStringLiteral("vsftpd.conf"));
       if (!f.open(QIODevice::WriteOnly)) break;
       QTextStream out(&f);

@@ -15,6 +15,7 @@
 #include "FuzzEnv.h"
 #include "model/ImportDrawing.h"
 #include "model/dwPageImport.h"
+#include "SvgShapeBytes.h"
 
 using namespace tavolin;
 
@@ -29,43 +30,23 @@ namespace {
 // geometry the work count must judge (dashes, widths, scales, edges piled
 // up) is explored even where the fuzzer sees no coverage.
 QByteArray shapesOf(const uint8_t* data, size_t size) {
-  size_t at = 1;
-  const auto next = [&]() -> int { return at < size ? data[at++] : 0; };
-  // A number spread over many scales: 0.001 .. 65000.
-  const auto number = [&]() {
-    const int hi = next(), lo = next();
-    return QByteArray::number(double(hi * 256 + lo) / double(1 << (next() % 17)), 'g', 6);
-  };
-  const int side = 1 + next() * 8;
-  QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(side) + "\" height=\"" +
-                   QByteArray::number(1 + next() * 8) + "\" viewBox=\"0 0 " + number() + " " + number() + "\">";
-  while (at < size) {
-    QByteArray style = " fill=\"" + QByteArray(next() % 2 ? "red" : "none") + "\" stroke=\"#000\" stroke-width=\"" +
-                       number() + "\"";
-    if (next() % 2) style += " stroke-dasharray=\"" + number() + "," + number() + "\"";
-    if (next() % 4 == 0) style += " transform=\"scale(" + number() + ")\"";
-    switch (next() % 4) {
-      case 0:
-        svg += "<circle cx=\"" + number() + "\" cy=\"" + number() + "\" r=\"" + number() + "\"" + style + "/>";
-        break;
-      case 1:
-        svg += "<rect x=\"" + number() + "\" y=\"" + number() + "\" width=\"" + number() + "\" height=\"" + number() +
-               "\"" + style + "/>";
-        break;
-      case 2: {
-        QByteArray points;
-        for (int n = next() * 4; n > 0 && at < size; --n) points += number() + "," + number() + " ";
-        svg += "<polygon points=\"" + points + "\"" + style + "/>";
-        break;
-      }
-      default: {
-        // A zigzag of many edges across the whole height.
-        QByteArray points;
-        const int n = next() * 40;
-        for (int i = 0; i < n; ++i)
-          points += QByteArray::number(double(i) * side / std::max(1, n)) + "," + (i % 2 ? "0 " : "10000 ");
-        svg += "<polyline points=\"" + points + "\"" + style + "/>";
-      }
+  fuzz::SvgShapeBytes in(data, size);
+  const int side = 1 + in.next() * 8;
+  QByteArray svg = in.openSvg(side, 1 + in.next() * 8);
+  while (in.more()) {
+    QByteArray style = " fill=\"" + QByteArray(in.next() % 2 ? "red" : "none") +
+                       "\" stroke=\"#000\" stroke-width=\"" + in.number() + "\"";
+    if (in.next() % 2) style += " stroke-dasharray=\"" + in.number() + "," + in.number() + "\"";
+    if (in.next() % 4 == 0) style += " transform=\"scale(" + in.number() + ")\"";
+    if (const int kind = in.next() % 4; kind < 3) {
+      svg += in.plainShape(kind, style);
+    } else {
+      // A zigzag of many edges across the whole height.
+      QByteArray points;
+      const int n = in.next() * 40;
+      for (int i = 0; i < n; ++i)
+        points += QByteArray::number(double(i) * side / std::max(1, n)) + "," + (i % 2 ? "0 " : "10000 ");
+      svg += "<polyline points=\"" + points + "\"" + style + "/>";
     }
   }
   return svg + "</svg>";

@@ -4,6 +4,7 @@
 // why. The budget keeps every run short: run with -timeout=30, and a drawing
 // that takes longer (its work counted too low) is a finding. Built against
 // the platform layer alone.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@
 
 #include "platform/PictureFile.h"
 #include "platform/SvgDrawing.h"
+#include "SvgShapeBytes.h"
 
 using namespace tavolin;
 
@@ -29,52 +31,36 @@ namespace {
 // work count meets gradients, references, pictures and sizes the fuzzer
 // would seldom spell.
 QByteArray shapesOf(const uint8_t* data, size_t size) {
-  size_t at = 1;
-  const auto next = [&]() -> int { return at < size ? data[at++] : 0; };
-  const auto number = [&]() {
-    const int hi = next(), lo = next();
-    return QByteArray::number(double(hi * 256 + lo) / double(1 << (next() % 17)), 'g', 6);
-  };
-  QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
-                   QByteArray::number(1 + next() * 16) + "\" height=\"" + QByteArray::number(1 + next() * 16) +
-                   "\" viewBox=\"0 0 " + number() + " " + number() + "\"><defs><linearGradient id=\"g\"><stop "
+  fuzz::SvgShapeBytes in(data, size);
+  const int width = 1 + in.next() * 16, height = 1 + in.next() * 16;
+  QByteArray svg = in.openSvg(width, height, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"") +
+                   "<defs><linearGradient id=\"g\"><stop "
                    "offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
                    "<radialGradient id=\"r\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" "
                    "stop-opacity=\"0\"/></radialGradient></defs>";
   int shapes = 0;
-  while (at < size) {
+  while (in.more()) {
     static const char* const paints[] = {"url(#g)", "url(#r)", "none", "#123"};
-    QByteArray style = " id=\"s" + QByteArray::number(shapes++) + "\" fill=\"" + paints[next() % 4] +
-                       "\" stroke=\"" + paints[next() % 4] + "\" stroke-width=\"" + number() + "\"";
-    if (next() % 3 == 0) style += " stroke-dasharray=\"" + number() + "," + number() + "\"";
-    if (next() % 4 == 0) style += " transform=\"scale(" + number() + ") rotate(" + number() + ")\"";
-    if (next() % 5 == 0) style += " opacity=\"0.5\"";
-    switch (next() % 5) {
-      case 0:
-        svg += "<circle cx=\"" + number() + "\" cy=\"" + number() + "\" r=\"" + number() + "\"" + style + "/>";
-        break;
-      case 1:
-        svg += "<rect x=\"" + number() + "\" y=\"" + number() + "\" width=\"" + number() + "\" height=\"" + number() +
-               "\"" + style + "/>";
-        break;
+    QByteArray style = " id=\"s" + QByteArray::number(shapes++) + "\" fill=\"" + paints[in.next() % 4] +
+                       "\" stroke=\"" + paints[in.next() % 4] + "\" stroke-width=\"" + in.number() + "\"";
+    if (in.next() % 3 == 0) style += " stroke-dasharray=\"" + in.number() + "," + in.number() + "\"";
+    if (in.next() % 4 == 0) style += " transform=\"scale(" + in.number() + ") rotate(" + in.number() + ")\"";
+    if (in.next() % 5 == 0) style += " opacity=\"0.5\"";
+    switch (const int kind = in.next() % 5) {
       case 2: {
         // A use of an earlier shape, or of a group of many.
-        const int n = 1 + next() % 16;
+        const int n = 1 + in.next() % 16;
         svg += "<g" + style + ">";
         for (int i = 0; i < n; ++i)
-          svg += "<use xlink:href=\"#s" + QByteArray::number(next() % std::max(1, shapes)) + "\"/>";
+          svg += "<use xlink:href=\"#s" + QByteArray::number(in.next() % std::max(1, shapes)) + "\"/>";
         svg += "</g>";
         break;
       }
       case 3:
-        svg += "<text x=\"" + number() + "\" y=\"" + number() + "\" font-size=\"" + number() + "\"" + style +
+        svg += "<text x=\"" + in.number() + "\" y=\"" + in.number() + "\" font-size=\"" + in.number() + "\"" + style +
                ">Ag</text>";
         break;
-      default: {
-        QByteArray points;
-        for (int n = next() * 4; n > 0 && at < size; --n) points += number() + "," + number() + " ";
-        svg += "<polygon points=\"" + points + "\"" + style + "/>";
-      }
+      default: svg += in.plainShape(kind == 4 ? 2 : kind, style);
     }
   }
   return svg + "</svg>";

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QtEndian>
 
@@ -14,16 +15,19 @@
 
 namespace tavolin::test {
 
-// A w x h picture of one colour in Qt's format ("PNG", "BMP", "JPEG" ...).
-inline QByteArray EncodedPicture(int w, int h, const char* format) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(qRgb(10, 120, 200));
+// A w x h picture of one colour in Qt's format ("PNG", "BMP", "JPEG" ...);
+// a colour that is not opaque keeps its alpha where the format can.
+inline QByteArray EncodedPicture(int w, int h, const char* format, QColor colour = QColor(10, 120, 200)) {
+  QImage image(w, h, colour.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+  image.fill(colour);
   QByteArray bytes;
   QBuffer out(&bytes);
   out.open(QIODevice::WriteOnly);
   EXPECT_TRUE(image.save(&out, format));
   return bytes;
 }
+
+inline QByteArray PngOf(int w, int h, QColor colour = Qt::blue) { return EncodedPicture(w, h, "PNG", colour); }
 
 // A whole 4 x 4 bitmap whose header claims w x h.
 inline QByteArray BmpClaiming(qint32 w, qint32 h) {

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <thread>
 
+#include "common/PictureBytes.h"
 #include "platform/PictureFile.h"
 #include "platform/PictureStop.h"
 #include "platform/SvgDrawing.h"
@@ -69,16 +70,6 @@ QByteArray gzip(const QByteArray& bytes) {
   return out;
 }
 
-QByteArray png(int w, int h, QRgb colour) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer out(&bytes);
-  out.open(QIODevice::WriteOnly);
-  image.save(&out, "PNG");
-  return bytes;
-}
-
 // A 2000 x 2000 picture of a few hundred plain shapes.
 QByteArray largePlain() {
   QByteArray body = "<rect width=\"2000\" height=\"2000\" fill=\"#ffffff\"/>";
@@ -124,7 +115,7 @@ std::vector<Case> cases() {
            "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#00ff00\"/><stop offset=\"1\" "
            "stop-color=\"#00ff00\"/></linearGradient><rect id=\"r\" width=\"100\" height=\"80\" "
            "fill=\"url(#g)\"/></defs><use xlink:href=\"#r\"/><image x=\"100\" y=\"0\" width=\"100\" height=\"80\" "
-           "xlink:href=\"data:image/png;base64," + png(10, 8, qRgb(255, 255, 0)).toBase64() + "\"/>"),
+           "xlink:href=\"data:image/png;base64," + test::PngOf(10, 8, qRgb(255, 255, 0)).toBase64() + "\"/>"),
        "",
        {200, 80},
        {150, 40},
@@ -218,7 +209,7 @@ TEST(SvgDrawing, ADrawingReadsNothingOutsideItselfAndDrawsThePicturesWrittenInto
   const QString outside = dir.filePath("outside.png");
   QFile file(outside);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(png(10, 10, qRgb(255, 0, 0)));
+  file.write(test::PngOf(10, 10, qRgb(255, 0, 0)));
   file.close();
   const auto image = [](const QByteArray& href) {
     return svg(40, 40, "<rect width=\"40\" height=\"40\" fill=\"#ffffff\"/><image width=\"40\" height=\"40\" "
@@ -234,7 +225,7 @@ TEST(SvgDrawing, ADrawingReadsNothingOutsideItselfAndDrawsThePicturesWrittenInto
       {"a picture by its file address", image("file://" + outside.toUtf8()), qRgb(255, 255, 255)},
       {"an SVG written into it", image("data:image/svg+xml;base64," + inner.toBase64()), qRgb(255, 255, 255)},
       {"an SVG written into it named as a PNG", image("data:image/png;base64," + inner.toBase64()), qRgb(255, 255, 255)},
-      {"a PNG written into it", image("data:image/png;base64," + png(10, 10, qRgb(0, 0, 255)).toBase64()),
+      {"a PNG written into it", image("data:image/png;base64," + test::PngOf(10, 10, qRgb(0, 0, 255)).toBase64()),
        qRgb(0, 0, 255)},
   };
   for (const auto& c : cases) {

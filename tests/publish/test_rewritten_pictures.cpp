@@ -94,6 +94,36 @@ class RewrittenPictureTest : public PublishTest {
     page->AddComponent(std::move(made));
     return c;
   }
+  // A gallery of the given files (their own sizes in widths and heights)
+  // that shows 50 x 50 small pictures of them named "tn_...".
+  void addGallery(const QString& files, const QString& widths, const QString& heights) {
+    TXMLWebPage* page = site_.GetPageAt(0);
+    auto made = page->NewComponent(ckGallery);
+    TXMLWebComponent* g = made.get();
+    g->SetId("gallery");
+    g->SetLeft(10);
+    g->SetTop(300);
+    g->SetWidth(400);
+    g->SetHeight(200);
+    g->SetAttr("files", files);
+    g->SetAttr("imgwidths", widths);
+    g->SetAttr("imgheights", heights);
+    g->SetAttrInt("thumb", 1);
+    g->SetAttrInt("thumbwidth", 50);
+    g->SetAttrInt("thumbheight", 50);
+    g->SetAttrInt("maintain", 1);
+    g->SetAttr("prefix", "tn_");
+    page->AddComponent(std::move(made));
+  }
+  // Where each published name's bytes are: the exported file, or the local
+  // file a publication sends.
+  static QHash<QString, QString> publishedFiles(const TSitePublishInfo& job, bool localExport) {
+    QHash<QString, QString> files;
+    for (const TPublishPair& p : job.Pictures())
+      files.insert(job.PictureSubFolder + "/" + p.target,
+                   localExport ? job.OutputFolder + job.PictureSubFolder + "/" + p.target : p.local);
+    return files;
+  }
   static QString shownPicture(const QString& html, const QString& alt) {
     const QRegularExpression img("<img src=\"([^\"]+)\" alt=\"" + alt + "\"");
     const QRegularExpressionMatch m = img.match(html);
@@ -137,25 +167,8 @@ TEST_F(RewrittenPictureTest, PicturesWrittenAgainAreNamedForWhatTheyHold) {
   // A gallery whose small pictures are 50 x 50 at most: the drawing's is a
   // PNG, and so is the small one of a drawing smaller than that.
   ASSERT_TRUE(writeFile(dir_ + "icon.svg", QByteArray(kLogo).replace("\"128\"", "\"40\"")));
-  {
-    TXMLWebPage* page = site_.GetPageAt(0);
-    auto made = page->NewComponent(ckGallery);
-    TXMLWebComponent* g = made.get();
-    g->SetId("gallery");
-    g->SetLeft(10);
-    g->SetTop(300);
-    g->SetWidth(400);
-    g->SetHeight(200);
-    g->SetAttr("files", dir_ + "logo.svg," + dir_ + "photo.jpg," + dir_ + "icon.svg," + dir_ + "photo.gif");
-    g->SetAttr("imgwidths", "128,64,40,64");
-    g->SetAttr("imgheights", "128,48,40,48");
-    g->SetAttrInt("thumb", 1);
-    g->SetAttrInt("thumbwidth", 50);
-    g->SetAttrInt("thumbheight", 50);
-    g->SetAttrInt("maintain", 1);
-    g->SetAttr("prefix", "tn_");
-    page->AddComponent(std::move(made));
-  }
+  addGallery(dir_ + "logo.svg," + dir_ + "photo.jpg," + dir_ + "icon.svg," + dir_ + "photo.gif", "128,64,40,64",
+             "128,48,40,48");
 
   for (const bool localExport : {true, false}) {
     SCOPED_TRACE(localExport ? "export" : "publication");
@@ -164,10 +177,7 @@ TEST_F(RewrittenPictureTest, PicturesWrittenAgainAreNamedForWhatTheyHold) {
     ASSERT_TRUE(PublishSite(&site_, &job, localExport)) << job.Errors().join('\n').toStdString();
     const QString page = site_.GetPageAt(0)->GetFileName();
     const QString html = QString::fromUtf8(readFile(job.OutputFolder + page));
-    // Where each published name comes from (a publication sends the list).
-    QHash<QString, QString> files;
-    for (const TPublishPair& p : job.Pictures())
-      files.insert(job.PictureSubFolder + "/" + p.target, localExport ? job.OutputFolder + job.PictureSubFolder + "/" + p.target : p.local);
+    const QHash<QString, QString> files = publishedFiles(job, localExport);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.id);
       const QString src = shownPicture(html, c.id);
@@ -278,35 +288,14 @@ TEST_F(RewrittenPictureTest, PicturesPastTheDrawingBudgetAreNamedAndNotDrawn) {
       {"icon", "icon.svg", {24, 24}, {48, 48}, true},
   };
   for (const Case& c : cases) add(c.id, dir_ + c.file, c.own, c.shown)->SetAttrInt("resample", 1);
-  {
-    TXMLWebPage* page = site_.GetPageAt(0);
-    auto made = page->NewComponent(ckGallery);
-    TXMLWebComponent* g = made.get();
-    g->SetId("gallery");
-    g->SetLeft(10);
-    g->SetTop(300);
-    g->SetWidth(400);
-    g->SetHeight(200);
-    g->SetAttr("files", dir_ + "gradient.svg");
-    g->SetAttr("imgwidths", "2000");
-    g->SetAttr("imgheights", "2000");
-    g->SetAttrInt("thumb", 1);
-    g->SetAttrInt("thumbwidth", 50);
-    g->SetAttrInt("thumbheight", 50);
-    g->SetAttrInt("maintain", 1);
-    g->SetAttr("prefix", "tn_");
-    page->AddComponent(std::move(made));
-  }
+  addGallery(dir_ + "gradient.svg", "2000", "2000");
   for (const bool localExport : {true, false}) {
     SCOPED_TRACE(localExport ? "export" : "publication");
     TSitePublishInfo job;
     job.OutputFolder = makeTempDir("out");
     ASSERT_TRUE(PublishSite(&site_, &job, localExport)) << job.Errors().join('\n').toStdString();
     const QString html = QString::fromUtf8(readFile(job.OutputFolder + site_.GetPageAt(0)->GetFileName()));
-    QHash<QString, QString> files;
-    for (const TPublishPair& p : job.Pictures())
-      files.insert(job.PictureSubFolder + "/" + p.target,
-                   localExport ? job.OutputFolder + job.PictureSubFolder + "/" + p.target : p.local);
+    const QHash<QString, QString> files = publishedFiles(job, localExport);
     const QString notes = job.Notes().join('\n');
     for (const Case& c : cases) {
       SCOPED_TRACE(c.id);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PictureBytes.h"
 #include "common/SeedRange.h"
 #include "richtext/RVDocTestUtil.h"
 #include "richtext/controls/RichTextEdit.h"
@@ -59,18 +60,8 @@ inline int SessionTextConversion(int s, int ud) {
   }
 }
 
-inline QByteArray SessionPng(int w, int h, QRgb colour) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(colour);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes;
-}
-
 // The one picture of the session documents, 60 x 40.
-inline QByteArray SessionPicture() { return SessionPng(60, 40, qRgb(40, 90, 200)); }
+inline QByteArray SessionPicture() { return test::PngOf(60, 40, qRgb(40, 90, 200)); }
 
 // Builds a document into d.
 struct SessionBuilder {

@@ -25,6 +25,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "common/PictureBytes.h"
 #include "editor/commands/ArrangeDialogs.h"
 #include "editor/window/EditorDialogs.h"
 #include "editor/import/EditorImport.h"
@@ -47,16 +48,6 @@ using namespace tavolin;
 using namespace tavolin::test;
 
 namespace {
-
-QByteArray png(int w, int h, QColor color = Qt::blue) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -117,13 +108,13 @@ struct ImportFixture : EditorSiteFixture {
 TEST(PageImport, LocalHtmlPageLandsWhereTheBrowserDrewIt) {
   ImportFixture f;
   LocalHttpServer server;
-  server.serve("/remote.png", "image/png", png(30, 30, Qt::green));
+  server.serve("/remote.png", "image/png", test::PngOf(30, 30, Qt::green));
   const QString dir = makeTempDir("htmlpage");
   // The home folder lies outside what an import of a page elsewhere reads.
   const QString outsideDir = QDir::homePath() + "/elsewhere/";
   ASSERT_TRUE(QDir().mkpath(outsideDir));
-  ASSERT_TRUE(writeFile(dir + "pic.png", png(20, 10)));
-  ASSERT_TRUE(writeFile(outsideDir + "secret.png", png(30, 30, Qt::red)));
+  ASSERT_TRUE(writeFile(dir + "pic.png", test::PngOf(20, 10)));
+  ASSERT_TRUE(writeFile(outsideDir + "secret.png", test::PngOf(30, 30, Qt::red)));
   const QString html = QStringLiteral(
       "<html><head><title>Imported</title><meta name=\"Description\" content=\"about it\"></head>"
       "<body style=\"margin:0\">"
@@ -225,7 +216,7 @@ QStringList boxTexts(TXMLWebPage* page) {
 TEST(PageImport, LooseTextBesidePicturesFormsAndBlocksComesInWhereTheBrowserShowsIt) {
   ImportFixture f;
   const QString dir = makeTempDir("loose");
-  ASSERT_TRUE(writeFile(dir + "dot.png", png(10, 10)));
+  ASSERT_TRUE(writeFile(dir + "dot.png", test::PngOf(10, 10)));
   const struct {
     const char* name;
     const char* body;
@@ -361,8 +352,8 @@ TEST(PageImport, LocalDrawingsAreLaidOutAtTheirOwnSize) {
 TEST(PageImport, TextAroundPicturesInWrappingLinesCoversNothing) {
   ImportFixture f;
   const QString dir = makeTempDir("wrapping");
-  ASSERT_TRUE(writeFile(dir + "f.png", png(14, 12)));
-  ASSERT_TRUE(writeFile(dir + "big.png", png(60, 50)));
+  ASSERT_TRUE(writeFile(dir + "f.png", test::PngOf(14, 12)));
+  ASSERT_TRUE(writeFile(dir + "big.png", test::PngOf(60, 50)));
   const QString words = "alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike november ";
   const struct {
     const char* name;
@@ -408,7 +399,7 @@ TEST(PageImport, TextAroundPicturesInWrappingLinesCoversNothing) {
 TEST(PageImport, WhatTheBrowserDoesNotShowStaysOut) {
   ImportFixture f;
   const QString dir = makeTempDir("unseen");
-  ASSERT_TRUE(writeFile(dir + "diagram.png", png(300, 400)));
+  ASSERT_TRUE(writeFile(dir + "diagram.png", test::PngOf(300, 400)));
   const QString html = QStringLiteral(
       "<html><head><style>.sr{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0,0,0,0)}"
       ".off{position:absolute;left:-9999px}</style></head>"
@@ -443,8 +434,8 @@ TEST(PageImport, WhatTheBrowserDoesNotShowStaysOut) {
 TEST(PageImport, EveryPartOfAClosedDetailsButItsSummaryStaysOut) {
   ImportFixture f;
   const QString dir = makeTempDir("details");
-  ASSERT_TRUE(writeFile(dir + "beside.png", png(30, 40)));
-  ASSERT_TRUE(writeFile(dir + "inside.png", png(20, 20)));
+  ASSERT_TRUE(writeFile(dir + "beside.png", test::PngOf(30, 40)));
+  ASSERT_TRUE(writeFile(dir + "inside.png", test::PngOf(20, 20)));
   const QString beside = "<img src=\"beside.png\" width=\"30\" height=\"40\" style=\"float:left\">";
   const struct {
     const char* name;
@@ -551,7 +542,7 @@ TEST(PageImport, InlineElementsMadeBlocksKeepTheirWordsApart) {
                 "</strong></a></div>",
        {"Up", "Home"}},
   };
-  ASSERT_TRUE(writeFile(dir + "x.png", png(5, 5)));
+  ASSERT_TRUE(writeFile(dir + "x.png", test::PngOf(5, 5)));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString file = dir + c.name + ".html";
@@ -592,7 +583,7 @@ TEST(PageImport, InlineElementsMadeBlocksKeepTheirWordsApart) {
 TEST(PageImport, RulesDrawingsAndButtonsComeInAndWhatCannotIsNamed) {
   ImportFixture f;
   const QString dir = makeTempDir("named");
-  const QString inlinePng = QString::fromLatin1(png(8, 8, Qt::green).toBase64());
+  const QString inlinePng = QString::fromLatin1(test::PngOf(8, 8, Qt::green).toBase64());
   const QString html = QStringLiteral(
       "<html><body style=\"margin:0\" background=\"nobg.png\">"
       "<p>Above the rule</p>"
@@ -667,7 +658,7 @@ TEST(PageImport, RemotePagesFillTheEmptyStartPageStopLateAndFailOpenly) {
       "<html><body><div style=\"position:absolute;left:10px;top:10px;width:100px;height:30px\">Remote "
       "text</div><img src=\"/a.png\" style=\"position:absolute;left:10px;top:60px\"></body></html>";
   server.serve("/", "text/html", page);
-  server.serve("/a.png", "image/png", png(8, 8));
+  server.serve("/a.png", "image/png", test::PngOf(8, 8));
   // A frame that never loads keeps the page loading.
   server.serve("/slow.html", "text/html",
                "<html><body><p style=\"position:absolute;left:5px;top:5px;width:90px\">Slow text</p>"
@@ -775,7 +766,7 @@ TEST(PageImport, HtmlCommandAndPagesToolbarRunTheDialog) {
 TEST(PageImport, OlderPageFilesOpenAndImportAsPages) {
   ImportFixture f;
   const QString dir = makeTempDir("tvl");
-  const QString b64 = QString::fromLatin1(png(6, 4).toBase64());
+  const QString b64 = QString::fromLatin1(test::PngOf(6, 4).toBase64());
   const QString xml = QStringLiteral(
                           "<?xml version=\"1.0\"?><document><body textcolor=\"#000000\">"
                           "<TavolinComponent type=\"3\" id=\"image1\" left=\"10\" top=\"20\" width=\"6\" height=\"4\" "
@@ -851,9 +842,9 @@ TEST(PageImport, PageOfAnotherSiteComesWithItsPicturesAndSharedObjects) {
   ImportFixture f;
   const QString other = makeTempDir("othersite");
   const QString outside = makeTempDir("outside") + "mine.png";
-  ASSERT_TRUE(writeFile(outside, png(3, 3)));
+  ASSERT_TRUE(writeFile(outside, test::PngOf(3, 3)));
   QDir().mkpath(other + "shared.files");
-  ASSERT_TRUE(writeFile(other + "shared.files/a.png", png(5, 5)));
+  ASSERT_TRUE(writeFile(other + "shared.files/a.png", test::PngOf(5, 5)));
   QFile fixture(fixturePath("editor/shared.wss"));
   ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
   QString xml = QString::fromUtf8(fixture.readAll());
@@ -1011,7 +1002,7 @@ namespace {
 
 TEST(ImportDownloads, OnlyWholeWebFilesWithinTheLimits) {
   LocalHttpServer server;
-  const QByteArray small = png(4, 4);
+  const QByteArray small = test::PngOf(4, 4);
   server.serve("/a.png", "image/png", small);
   server.serve("/big.png", "image/png", QByteArray(ImportDownloader::MaxFileBytes + 1, 'x'));
   const QString dir = makeTempDir("downloads");
@@ -1043,7 +1034,7 @@ TEST(ImportDownloads, OnlyWholeWebFilesWithinTheLimits) {
 
 TEST(ImportDownloads, AreWrittenBesideTheirTargetAndRenamed) {
   LocalHttpServer server;
-  const QByteArray small = png(4, 4);
+  const QByteArray small = test::PngOf(4, 4);
   server.serve("/a.png", "image/png", small);
   server.serve("/big.png", "image/png", QByteArray(ImportDownloader::MaxFileBytes + 1, 'x'));
   const QString dir = makeTempDir("downloads");

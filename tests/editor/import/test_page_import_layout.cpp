@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/PictureBytes.h"
 #include "editor/ChromiumLayout.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
@@ -36,16 +37,6 @@ using namespace tavolin;
 using namespace tavolin::test;
 
 namespace {
-
-QByteArray png(int w, int h, QColor color = Qt::blue) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
   QFile::remove(path);
@@ -244,8 +235,8 @@ struct LayoutFixture : EditorSiteFixture {
 TEST(PageImportLayout, PicturesAndImageFieldsTakeTheSizeThePageDrawsThem) {
   LayoutFixture f;
   const QString dir = makeTempDir("drawnsize");
-  ASSERT_TRUE(writeFile(dir + "logo.png", png(400, 145)));
-  ASSERT_TRUE(writeFile(dir + "go.png", png(100, 50, Qt::green)));
+  ASSERT_TRUE(writeFile(dir + "logo.png", test::PngOf(400, 145)));
+  ASSERT_TRUE(writeFile(dir + "go.png", test::PngOf(100, 50, Qt::green)));
   // 2 x 0.5 inches: 192 x 48 as CSS draws it.
   ASSERT_TRUE(writeFile(dir + "inch.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2in\" height=\"0.5in\">"
                                           "<rect width=\"100%\" height=\"100%\" fill=\"#208040\"/></svg>"));
@@ -311,7 +302,7 @@ QStringList wordsOverWords(const Drawn& d) {
 TEST(PageImportLayout, WhatABoxScrollsToIsShownAndWhatFollowsStandsBelowIt) {
   LayoutFixture f;
   const QString dir = makeTempDir("scrolling");
-  ASSERT_TRUE(writeFile(dir + "dot.png", png(20, 20)));
+  ASSERT_TRUE(writeFile(dir + "dot.png", test::PngOf(20, 20)));
   const QString paragraphs = "<p>First alpha</p><p>Second bravo</p><p>Third charlie</p><p>Fourth delta</p>"
                              "<p>Fifth echo</p><p>Sixth foxtrot</p>";
   QString links;
@@ -397,7 +388,7 @@ bool drawnApart(const Drawn& d, const QString& a, const QString& b) {
 TEST(PageImportLayout, TextAStyleSheetAddsBetweenWordsKeepsThemApart) {
   LayoutFixture f;
   const QString dir = makeTempDir("generated");
-  ASSERT_TRUE(writeFile(dir + "dot.png", png(20, 20)));
+  ASSERT_TRUE(writeFile(dir + "dot.png", test::PngOf(20, 20)));
   const QString head =
       ".classifier:before{font-style:normal;margin:0.5em;content:\":\"}"
       ".key:after{content:\" \"}"
@@ -443,7 +434,7 @@ TEST(PageImportLayout, TextAStyleSheetAddsBetweenWordsKeepsThemApart) {
 TEST(PageImportLayout, WhatAPageShowsWithoutScriptsIsLeftOut) {
   LayoutFixture f;
   const QString dir = makeTempDir("noscript");
-  ASSERT_TRUE(writeFile(dir + "dot.png", png(20, 20)));
+  ASSERT_TRUE(writeFile(dir + "dot.png", test::PngOf(20, 20)));
   const struct {
     const char* name;
     QString body;
@@ -474,8 +465,8 @@ TEST(PageImportLayout, WhatAPageShowsWithoutScriptsIsLeftOut) {
 TEST(PageImportLayout, StripsLeftOutOfATableAreNamedWithTheirCount) {
   LayoutFixture f;
   const QString dir = makeTempDir("strips");
-  ASSERT_TRUE(writeFile(dir + "nav_f.png", png(1, 30, QColor("#c0d0f0"))));
-  ASSERT_TRUE(writeFile(dir + "tab_b.png", png(1, 36, QColor("#d0e0c0"))));
+  ASSERT_TRUE(writeFile(dir + "nav_f.png", test::PngOf(1, 30, QColor("#c0d0f0"))));
+  ASSERT_TRUE(writeFile(dir + "tab_b.png", test::PngOf(1, 36, QColor("#d0e0c0"))));
   const QString head = ".fieldtable th{background-image:url('nav_f.png');background-repeat:repeat-x}"
                        ".once{background:url(tab_b.png) repeat-x}.head{background:url(tab_b.png) repeat-x}";
   const QString table = "<table class=\"fieldtable\"><tr><th colspan=\"2\">Enumerator alpha</th></tr>"
@@ -507,7 +498,7 @@ TEST(PageImportLayout, StripsLeftOutOfATableAreNamedWithTheirCount) {
 TEST(PageImportLayout, LinesABrowserKeepsUnwrappedStayUnwrapped) {
   LayoutFixture f;
   const QString dir = makeTempDir("unwrapped");
-  ASSERT_TRUE(writeFile(dir + "dot.png", png(20, 20)));
+  ASSERT_TRUE(writeFile(dir + "dot.png", test::PngOf(20, 20)));
   QString code;
   for (int line = 0; line < 12; ++line) {
     code += QStringLiteral(">>> f%1 = integrate(x**%1 * sin(x) + cos(x) ** 2, (x, 0, pi)) + summation(1/n**%1, (n, 1, oo))"
@@ -725,7 +716,7 @@ TEST(PageImportLayout, PagesAreLaidOutAtADesktopWidth) {
 TEST(PageImportLayout, PicturesWhoseAddressIsEmptyOrThePageMakeNothingAndAreNamed) {
   LayoutFixture f;
   const QString dir = makeTempDir("nopicture");
-  ASSERT_TRUE(writeFile(dir + "dot.png", png(10, 10)));
+  ASSERT_TRUE(writeFile(dir + "dot.png", test::PngOf(10, 10)));
   const QString body = "<p id=\"top\">Before words</p>"
                        "<img src=\"\" width=\"20\" height=\"20\" alt=\"\">"
                        "<img src=\" \" width=\"20\" height=\"20\" alt=\"\">"
@@ -810,8 +801,8 @@ TEST(PageImportLayout, ItemsFloatedInALineComeInOnOneLine) {
 TEST(PageImportLayout, BoxBackgroundsLandWhereTheBrowserDrawsThem) {
   LayoutFixture f;
   const QString dir = makeTempDir("backgrounds");
-  ASSERT_TRUE(writeFile(dir + "icon.png", png(40, 40, Qt::red)));
-  ASSERT_TRUE(writeFile(dir + "bar.png", png(10, 30, Qt::green)));
+  ASSERT_TRUE(writeFile(dir + "icon.png", test::PngOf(40, 40, Qt::red)));
+  ASSERT_TRUE(writeFile(dir + "bar.png", test::PngOf(10, 30, Qt::green)));
   // Half an inch square: 48 x 48 as CSS draws it.
   ASSERT_TRUE(writeFile(dir + "half.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0.5in\" height=\"36pt\">"
                                           "<rect width=\"100%\" height=\"100%\" fill=\"#208040\"/></svg>"));
@@ -964,8 +955,8 @@ bool alike(const QString& a, const QString& b) {
 TEST(PageImportBoxes, BoxesKeepTheirTextBesideTheirPictureAndTheirColour) {
   LayoutFixture f;
   const QString dir = makeTempDir("boxpictures");
-  ASSERT_TRUE(writeFile(dir + "pic.png", png(100, 100, QColor("#1ea01e"))));
-  ASSERT_TRUE(writeFile(dir + "tall.png", png(120, 160, QColor("#c81e1e"))));
+  ASSERT_TRUE(writeFile(dir + "pic.png", test::PngOf(100, 100, QColor("#1ea01e"))));
+  ASSERT_TRUE(writeFile(dir + "tall.png", test::PngOf(120, 160, QColor("#c81e1e"))));
   const QString after = "<p>After the box india juliet</p><p>Second paragraph after papa quebec romeo</p>";
   const struct {
     const char* name;
@@ -1094,7 +1085,7 @@ TEST(PageImportBoxes, StripsAndTheirColourReachTheExportedPage) {
 TEST(PageImportBoxes, TextBesideAFloatedPictureStaysBesideIt) {
   LayoutFixture f;
   const QString dir = makeTempDir("cellfloats");
-  ASSERT_TRUE(writeFile(dir + "fig.png", png(200, 150, QColor("#1e1ec8"))));
+  ASSERT_TRUE(writeFile(dir + "fig.png", test::PngOf(200, 150, QColor("#1e1ec8"))));
   const QString head = "td{vertical-align:top;border:1px solid #888;width:520px}.fig{float:right;margin:0 0 8px 8px}";
   const QString figure = "<div class=\"fig\"><img src=\"fig.png\" alt=\"\"><br>Figure caption</div>";
   const QString shortText = "<p>Text in the cell alpha bravo charlie delta echo foxtrot golf hotel india juliet "

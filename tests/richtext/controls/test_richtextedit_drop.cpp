@@ -48,16 +48,6 @@ namespace {
 
 constexpr quint8 kTextBoxFormats = rvddRVF | rvddRTF | rvddText | rvddUnicodeText | rvddFiles;
 
-QByteArray pngBytes(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes;
-}
-
 // A GIF that claims a picture far beyond the cap, with no pixels.
 QByteArray hugeGifHeader() {
   QByteArray b("GIF89a");
@@ -221,7 +211,7 @@ struct FileSet {
 TEST(RichTextEditDrop, PayloadsGoInByTheFormatsTheControlAcceptsTable) {
   FileSet files;
   ASSERT_TRUE(files.dir.isValid());
-  const QUrl png = files.write(QStringLiteral("p.png"), pngBytes(6, 3));
+  const QUrl png = files.write(QStringLiteral("p.png"), test::PngOf(6, 3));
   const QUrl txt = files.write(QStringLiteral("t.txt"), "text");
   const QByteArray emf = EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 48, 48).bytes();
   const QByteArray wmf = WmfBuilder().solidBrush(0, 0).rectangle(0, 0, 500, 500).bytes();
@@ -243,7 +233,7 @@ TEST(RichTextEditDrop, PayloadsGoInByTheFormatsTheControlAcceptsTable) {
        {{rvddText | rvddUnicodeText, "abx / ycd"}}},
       {"text only the Unicode style holds", [](QMimeData& m) { m.setText(QString::fromUtf8("\xce\xb1\xce\xb2")); },
        {{rvddText | rvddUnicodeText, "ab|{\xce\xb1\xce\xb2}|cd"}}},
-      {"a picture", [](QMimeData& m) { m.setData(QStringLiteral("image/png"), pngBytes(8, 4)); },
+      {"a picture", [](QMimeData& m) { m.setData(QStringLiteral("image/png"), test::PngOf(8, 4)); },
        {{rvddBitmap, "ab|#|cd"}}},
       {"a picture of this process", [](QMimeData& m) { m.setImageData(QImage(5, 5, QImage::Format_RGB32)); },
        {{rvddBitmap, "ab|#|cd"}}},
@@ -253,7 +243,7 @@ TEST(RichTextEditDrop, PayloadsGoInByTheFormatsTheControlAcceptsTable) {
        [&](QMimeData& m) { m.setData(QStringLiteral("application/x-qt-windows-mime;value=\"Enhanced Metafile\""), emf); },
        {{rvddMetafile, "ab|#|cd"}}},
       {"a picture and a metafile: the picture first", [&](QMimeData& m) {
-         m.setData(QStringLiteral("image/png"), pngBytes(8, 4));
+         m.setData(QStringLiteral("image/png"), test::PngOf(8, 4));
          m.setData(QStringLiteral("image/x-wmf"), wmf);
        },
        {{rvddBitmap, "ab|#|cd"}, {rvddMetafile, "ab|#|cd"}}},
@@ -490,7 +480,7 @@ TEST(RichTextEditDrop, AMoveWhoseInsertionIsRefusedPutsTheSelectionBack) {
 TEST(RichTextEditDrop, DroppedFilesGoInByKindAndTheRestIsReported) {
   FileSet files;
   ASSERT_TRUE(files.dir.isValid());
-  const QUrl png = files.write(QStringLiteral("p.png"), pngBytes(6, 3));
+  const QUrl png = files.write(QStringLiteral("p.png"), test::PngOf(6, 3));
   const QUrl txt = files.write(QStringLiteral("t.txt"), "text");
   const QUrl doc = files.write(QStringLiteral("d.doc"), "whatever");
   const QUrl bad = files.write(QStringLiteral("b.png"), "no picture");
@@ -693,7 +683,7 @@ TEST(RichTextEditDrop, ADropOnATableCellGoesIntoTheCell) {
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_EQ(cellText(1, 0), "ZXY");
   QMimeData pic;
-  pic.setData(QStringLiteral("image/png"), pngBytes(4, 4));
+  pic.setData(QStringLiteral("image/png"), test::PngOf(4, 4));
   QDragEnterEvent refused(QPoint(2, 2), Qt::CopyAction, &pic, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(cell->viewport(), &refused);
   EXPECT_FALSE(refused.isAccepted());

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "common/PictureBytes.h"
 #include "platform/AlphaPixels.h"
 #include "richtext/document/CRVFData.h"
 #include "richtext/layout/RVDrawer.h"
@@ -66,16 +67,6 @@ int near(const QImage& img, const QRect& r, QRgb rgb, int tolerance = 40) {
         ++n;
     }
   return n;
-}
-
-QByteArray pngOf(int w, int h, QColor color) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(color);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes;
 }
 
 // An image list of 10 x 8 pictures in solid colours, each with its 2 x 2
@@ -133,7 +124,7 @@ TEST(RVPaint, ParagraphBackgroundAndBorder) {
 TEST(RVPaint, PictureIsDrawnAtItsPlace) {
   PDoc d;
   d.doc.AddTextItem("ab", 0, 0);
-  auto* pic = new TRVGraphicItemInfo(&d.doc, std::make_unique<TRVGraphic>("TPNGObject", pngOf(20, 10, Qt::red)), 0);
+  auto* pic = new TRVGraphicItemInfo(&d.doc, std::make_unique<TRVGraphic>("TPNGObject", test::PngOf(20, 10, Qt::red)), 0);
   pic->StyleNo = rvsPicture;
   pic->ParaNo = -1;
   d.doc.AppendItem(QByteArray(), pic);

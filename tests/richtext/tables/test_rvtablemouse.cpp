@@ -610,8 +610,8 @@ TEST(RVTableMouse, CopiedCellsAreTheTableCutDownToTheSelection) {
        1, 1, 2, 3, 1, 1, 2, 3},
       {"background pictures",
        [](TRVTableItemInfo& t) {
-         const TRVGraphic red("TPNGObject", SessionPng(4, 4, qRgb(255, 0, 0)));
-         const TRVGraphic blue("TPNGObject", SessionPng(4, 4, qRgb(0, 0, 255)));
+         const TRVGraphic red("TPNGObject", test::PngOf(4, 4, qRgb(255, 0, 0)));
+         const TRVGraphic blue("TPNGObject", test::PngOf(4, 4, qRgb(0, 0, 255)));
          t.SetBackgroundImage(&red);
          t.BackgroundStyle = rvbsTiled;
          t.GetCell(3, 3)->SetBackgroundImage(&blue);
