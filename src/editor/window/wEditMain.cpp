@@ -680,6 +680,8 @@ void TfrmEditMain::setCaption(const QString& caption) {
 // ---- site commands -----------------------------------------------------------------
 
 void TfrmEditMain::NewSite() {
+  // The window holds one site: one still open goes first.
+  if (CurrentSite) CloseSite();
   auto* site = new TXMLWebSite();
   CurrentSite = site;
   site->NewSite();
@@ -698,6 +700,7 @@ void TfrmEditMain::OpenSite(const QString& fileName, bool asTemplate) {
   }
   // Every file the site names is judged once while it opens.
   const SiteFileScope files(QFileInfo(fileName).absolutePath());
+  if (CurrentSite) CloseSite();
   auto* site = new TXMLWebSite();
   CurrentSite = site;
   const int result = site->LoadFromFile(fileName);
