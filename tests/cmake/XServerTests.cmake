@@ -13,6 +13,7 @@ function(tavolin_x_test name layer filter)
   if(NOT TARGET test_${layer})
     return()
   endif()
+  tavolin_test_environment(${layer} _env)
   add_test(NAME ${name}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cmake/RunUnderX.sh
             $<TARGET_FILE:test_${layer}> --gtest_filter=${filter})
@@ -21,5 +22,5 @@ function(tavolin_x_test name layer filter)
     SKIP_RETURN_CODE 77
     TIMEOUT 900
     LABELS "${layer};xserver"
-    ENVIRONMENT "${TAVOLIN_TEST_ENVIRONMENT}")
+    ENVIRONMENT "${_env}")
 endfunction()

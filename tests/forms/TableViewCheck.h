@@ -50,10 +50,16 @@ namespace tavolin::test {
 inline std::string pointText(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
 
 // The style's own picture of a bar: QScrollBar fills its style option in a
-// protected member.
+// protected member, reached through a pointer to it (the bar itself is no
+// BarOption).
 struct BarOption : QScrollBar {
   using QScrollBar::initStyleOption;
 };
+
+inline void barStyleOption(const QScrollBar* bar, QStyleOptionSlider* opt) {
+  constexpr auto init = &BarOption::initStyleOption;
+  (bar->*init)(opt);
+}
 
 // Where a bar's thumb is drawn, along the bar: its offset in the groove, the
 // room it can travel, its length and the groove's.
@@ -63,7 +69,7 @@ struct Drawn {
 
 inline Drawn drawn(const QScrollBar* bar) {
   QStyleOptionSlider opt;
-  static_cast<const BarOption*>(bar)->initStyleOption(&opt);
+  barStyleOption(bar, &opt);
   QStyle* s = bar->style();
   const QRect groove = s->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
   const QRect thumb = s->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
@@ -76,7 +82,7 @@ inline Drawn drawn(const QScrollBar* bar) {
 // that what looks like the thumb is the thumb. Empty when it does.
 inline std::string thumbSeen(const char* name, const QScrollBar* bar) {
   QStyleOptionSlider opt;
-  static_cast<const BarOption*>(bar)->initStyleOption(&opt);
+  barStyleOption(bar, &opt);
   QStyle* s = bar->style();
   const QRect groove = s->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
   const QRect thumb = s->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
@@ -239,7 +245,7 @@ inline void wheel(TfrmEditorText& w, int notches) {
 // Drags a bar's thumb by delta pixels along the bar, in steps.
 inline void dragThumb(TfrmEditorText& w, QScrollBar* bar, int delta) {
   QStyleOptionSlider opt;
-  static_cast<const BarOption*>(static_cast<const QScrollBar*>(bar))->initStyleOption(&opt);
+  barStyleOption(bar, &opt);
   const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
   const QPoint from = thumb.center();
   const QPoint by = bar->orientation() == Qt::Horizontal ? QPoint(1, 0) : QPoint(0, 1);

@@ -356,8 +356,12 @@ TEST(PrintPreview, ThePreviewDrawsWhatIsShownAndGivesItsMemoryBack) {
   EXPECT_GE(pages, 4);
   EXPECT_GT(redSeen, 0);
   EXPECT_LE(mostHeld, allowed);
+  // AddressSanitizer holds freed memory back for a while: the process's size
+  // says nothing of what the preview keeps there.
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(mostWhileOpen - before, 300 * 1024) << "while open: " << before << " kB -> " << mostWhileOpen << " kB";
   EXPECT_LT(after - before, 100 * 1024) << before << " kB -> " << after << " kB";
+#endif
 }
 
 }  // namespace
