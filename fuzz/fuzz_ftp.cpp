@@ -5,7 +5,9 @@
 // shows the password; listed names are single lines; a refused folder change
 // leaves the current folder as it was.
 //
-// Input: byte 0 picks passive or active mode and the file's transfer type;
+// Input: byte 0 picks passive or active mode, the file's transfer type, and
+// whether the server drops the data connection of a larger file after its
+// first bytes (as a server whose disk fills, its answer read after the cut);
 // the rest are the server's answers, one a line ("|" stands for a line
 // break inside an answer, so answers of several lines and listings fit).
 // The server opens the data connections itself (passive or active) and
@@ -92,7 +94,7 @@ void sendAll(int fd, const QByteArray& bytes) {
 
 class ScriptedServer {
  public:
-  explicit ScriptedServer(QList<QByteArray> answers) : answers_(std::move(answers)) {
+  ScriptedServer(QList<QByteArray> answers, bool cutUploads) : answers_(std::move(answers)), cut_(cutUploads) {
     listener_ = listenLoopback(&port_);
   }
   ~ScriptedServer() {
@@ -191,7 +193,13 @@ class ScriptedServer {
             else if (activePort > 0 && activePort < 65536)
               data = connectLoopback(activePort);
             if (data >= 0) {
-              if (verb == "STOR" || verb == "APPE") {
+              if ((verb == "STOR" || verb == "APPE") && cut_) {
+                // Some bytes taken, then the connection dropped with the
+                // rest unread: the client's next send fails.
+                if (readable(data, 500)) (void)::recv(data, buf, sizeof buf, 0);
+                const linger now{1, 0};
+                ::setsockopt(data, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+              } else if (verb == "STOR" || verb == "APPE") {
                 while (readable(data, 500) && ::recv(data, buf, sizeof buf, 0) > 0) {
                 }
               } else {
@@ -217,6 +225,7 @@ class ScriptedServer {
   }
 
   QList<QByteArray> answers_;
+  bool cut_ = false;
   qsizetype next_ = 0;
   int listener_ = -1;
   int port_ = 0;
@@ -233,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t mode = data[0];
   const QByteArray script(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-  ScriptedServer server(script.split('\n'));
+  ScriptedServer server(script.split('\n'), mode & 4);
   if (!server.ok()) return 0;
   std::thread serving([&server] { server.run(); });
 
@@ -241,6 +250,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = TempFolder + QStringLiteral("page.html");
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write("<html>\r\n<body>hello</body>\r\n</html>\r\n");
+    return path;
+  }();
+  // Larger than the sockets hold: still being sent when the server cuts.
+  static const QString large = [] {
+    const QString path = TempFolder + QStringLiteral("large.bin");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(16 * 1024 * 1024, 'L'));
     return path;
   }();
 
@@ -264,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const QString before = session->currentDir();
       if (!session->changeDir(QStringLiteral("www/site")) && session->currentDir() != before) std::abort();
       (void)session->makeDir(QStringLiteral("images"));
-      (void)session->putFile(local, QStringLiteral("index.html"),
+      (void)session->putFile((mode & 4) ? large : local, QStringLiteral("index.html"),
                              (mode & 2) ? FtpTransferType::Ascii : FtpTransferType::Binary);
       QStringList names;
       if (session->list(&names)) {

@@ -88,7 +88,8 @@ void profiles(const QByteArray& bytes) {
     const TFTPProfile& b = again[i];
     if (stored(a.Name) != b.Name || storedValue(a.Host) != b.Host || storedValue(a.RemoteFolder) != b.RemoteFolder ||
         storedValue(a.UserName) != b.UserName || a.Port != b.Port || a.Passive != b.Passive ||
-        a.RequireEncryption != b.RequireEncryption)
+        a.RequireEncryption != b.RequireEncryption || a.CertificateSeen != b.CertificateSeen ||
+        a.TrustedCertificate != b.TrustedCertificate)
       std::abort();
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUrl>
 
@@ -17,6 +18,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +209,7 @@ class CurlFtpSession final : public FtpSession {
   int lastReplyCode() const override { return refusal_; }
   FtpCertificate untrustedCertificate() const override { return untrusted_; }
   bool lastUploadBegan() const override { return storBegan_; }
+  bool serverOfferedTls() const override { return tlsOffered_; }
 
  private:
   enum class Op { Probe, Upload, List };
@@ -251,6 +255,12 @@ class CurlFtpSession final : public FtpSession {
   static size_t writeCallback(char* data, size_t size, size_t count, void* self);
   static CURLcode sslContextCallback(CURL*, void* context, void* self);
   static int verifyCallback(X509_STORE_CTX* store, void* self);
+  static curl_socket_t openSocketCallback(void* self, curlsocktype purpose, curl_sockaddr* address);
+  static int closeSocketCallback(void* self, curl_socket_t fd);
+  // An upload cut on its data connection: the server's answer that may wait
+  // on the control connection (a 451 when its disk filled), read before
+  // libcurl closes it.
+  void readLateAnswer(curl_socket_t fd);
 
   // One connection and login, certificates judged as pinned_ says.
   bool openOnce(const FtpSettings& settings);
@@ -276,7 +286,12 @@ class CurlFtpSession final : public FtpSession {
   QStringList dir_;
   bool absolute_ = false;
   bool encrypted_ = false;
+  bool tlsOffered_ = false;
   bool authSent_ = false;
+  // The control connection's socket (none while it is closed), and an
+  // upload is in progress on it.
+  curl_socket_t controlFd_ = CURL_SOCKET_BAD;
+  bool uploading_ = false;
   int lastReply_ = 0;         // the answer to the last command sent, 0 before it came
   QString lastReplyText_;
   QByteArray lastCommand_;   // its verb
@@ -372,7 +387,7 @@ void CurlFtpSession::takeLine(bool incoming, const QByteArray& raw) {
       if ((lastCommand_ == "STOR" || lastCommand_ == "APPE") && lastReply_ < 400) storBegan_ = true;
       if (authSent_) {
         authSent_ = false;
-        if (lastReply_ == 234) encrypted_ = true;
+        if (lastReply_ == 234) encrypted_ = tlsOffered_ = true;
       }
     }
   } else {
@@ -487,6 +502,62 @@ CURLcode CurlFtpSession::run() {
   return result;
 }
 
+curl_socket_t CurlFtpSession::openSocketCallback(void* p, curlsocktype, curl_sockaddr* address) {
+  auto* self = static_cast<CurlFtpSession*>(p);
+  const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  // The first socket while none is open is the control connection's; the
+  // data connections come while it is open.
+  if (fd != CURL_SOCKET_BAD && self->controlFd_ == CURL_SOCKET_BAD) self->controlFd_ = fd;
+  return fd;
+}
+
+int CurlFtpSession::closeSocketCallback(void* p, curl_socket_t fd) {
+  auto* self = static_cast<CurlFtpSession*>(p);
+  if (fd == self->controlFd_) {
+    self->controlFd_ = CURL_SOCKET_BAD;
+    if (self->uploading_) self->readLateAnswer(fd);
+  }
+  return ::close(fd);
+}
+
+void CurlFtpSession::readLateAnswer(curl_socket_t fd) {
+  // Only a STOR taken up and not yet answered; a stop does not wait. Over
+  // TLS the answer is libcurl's to read, and it has let the connection go.
+  if (abortRequested_ || encrypted_ || !storBegan_ || (lastCommand_ != "STOR" && lastCommand_ != "APPE") ||
+      lastReply_ >= 200)
+    return;
+  // A server that cannot write answers right after it drops the data
+  // connection; one that went away closes this one as well.
+  const int seconds = settings_.timeoutSeconds > 0 ? qMin(settings_.timeoutSeconds, 10) : 10;
+  QElapsedTimer clock;
+  clock.start();
+  QByteArray got;
+  while (clock.elapsed() < seconds * 1000 && !abortRequested_ && got.size() < 4096) {
+    pollfd pfd{fd, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, 50);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    char buffer[1024];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) break;  // closed: no answer
+    got.append(buffer, qsizetype(n));
+    // Until a final answer's line is complete: three digits and a space.
+    bool final = false;
+    for (const QByteArray& line : got.left(got.lastIndexOf('\n') + 1).split('\n'))
+      final = final || (line.size() >= 4 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1])) &&
+                        std::isdigit(uchar(line[2])) && line[3] == ' ');
+    if (final) break;
+  }
+  qsizetype nl;
+  while ((nl = got.indexOf('\n')) >= 0) {
+    QByteArray line = got.left(nl);
+    got.remove(0, nl + 1);
+    if (line.endsWith('\r')) line.chop(1);
+    takeLine(true, line);
+  }
+}
+
 bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   curl_easy_setopt(curl_, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl_, CURLOPT_DIRLISTONLY, op == Op::List ? 1L : 0L);
@@ -514,7 +585,9 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   receivedTooMuch_ = false;
   // A name takes at most a few hundred bytes on any server.
   receiveLimit_ = qint64(std::max(settings_.maxListedNames, 0)) * 1024 + 1024;
+  uploading_ = op == Op::Upload;
   const CURLcode rc = run();
+  uploading_ = false;
   lastCode_ = rc;
   reused_ = true;
   curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
@@ -541,6 +614,14 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
     case CURLE_QUOTE_ERROR:
     case CURLE_PARTIAL_FILE:
       if (lastReply_ >= 400 && lastReply_ != 421) refusal_ = lastReply_;
+      break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      // The data connection was cut and the server said why (read before
+      // the control connection closed): its answer, as though it had come
+      // the usual way.
+      if (op == Op::Upload && lastReply_ >= 400 && lastReply_ != 421 && lastReply_ != 426)
+        refusal_ = lastReply_;
       break;
     default:
       break;
@@ -696,6 +777,7 @@ bool CurlFtpSession::certificateRefused() const {
 
 bool CurlFtpSession::open(const FtpSettings& settings) {
   untrusted_ = {};
+  tlsOffered_ = false;
   trusted_ = settings.trustedCertificate.trimmed().toUpper();
   // The trusted certificate first: a server that still presents it is
   // reached with one connection.
@@ -765,6 +847,11 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
   curl_easy_setopt(c, CURLOPT_READDATA, this);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlFtpSession::writeCallback);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+  controlFd_ = CURL_SOCKET_BAD;
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpSession::openSocketCallback);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &CurlFtpSession::closeSocketCallback);
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
 
   // No user name: an anonymous login (libcurl's default) rather than an
   // empty USER that every server refuses.
@@ -776,9 +863,10 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
   }
 
   // Explicit TLS whenever the server offers it; the certificate must check
-  // out, or be the very one the user trusted for this server. A trusted
-  // certificate was shown over TLS: that server never gets plain text.
-  const bool requireTls = settings.requireEncryption || !trusted_.isEmpty();
+  // out, or be the very one the user trusted for this server. A server that
+  // has shown a certificate (trusted or not) never gets plain text: one that
+  // stops offering TLS may be someone in between.
+  const bool requireTls = settings.requireEncryption || !trusted_.isEmpty() || settings.certificateSeen;
   curl_easy_setopt(c, CURLOPT_USE_SSL, requireTls ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
   curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -815,11 +903,18 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
 
   if (!perform(Op::Probe, dirUrl({}, false))) {
-    if (lastCode_ == CURLE_USE_SSL_FAILED)
-      lastError_ = settings.requireEncryption
-                       ? QStringLiteral("The server does not offer encryption (TLS), which this profile requires.")
-                       : QStringLiteral("The server no longer offers encryption (TLS), though it showed a "
-                                        "certificate trusted for this profile: nothing is sent as plain text.");
+    if (lastCode_ == CURLE_USE_SSL_FAILED) {
+      if (settings.requireEncryption)
+        lastError_ = QStringLiteral("The server does not offer encryption (TLS), which this profile requires.");
+      else if (!trusted_.isEmpty())
+        lastError_ = QStringLiteral("The server no longer offers encryption (TLS), though it showed a "
+                                    "certificate trusted for this profile: nothing is sent as plain text.");
+      else
+        lastError_ = QStringLiteral("The server no longer offers encryption (TLS), though it showed a "
+                                    "certificate to this profile before: nothing is sent as plain text, no user "
+                                    "name, no password. Should the server really have stopped offering TLS, "
+                                    "clear \"Require encryption (TLS)\" in the profile's settings.");
+    }
     closeHandle(false);
     return false;
   }

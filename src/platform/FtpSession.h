@@ -28,6 +28,10 @@ struct FtpSettings {
   // certificate is accepted whoever issued it, whatever name it carries.
   // Set, it makes TLS required: the server it was shown by offered TLS.
   QString trustedCertificate;
+  // The profile's server has shown a certificate before (trusted, refused or
+  // one that checked out): TLS is required, and a server that no longer
+  // offers it is refused with words that say so.
+  bool certificateSeen = false;
   int timeoutSeconds = 60;
   // A folder listing with more names is refused: a hostile server could
   // otherwise send names until memory runs out.
@@ -124,6 +128,9 @@ class FtpSession {
   // whole or in part. False when it refused the STOR outright or the
   // command was never sent.
   virtual bool lastUploadBegan() const { return false; }
+  // The server took up TLS (answered AUTH with 234) in the last open(),
+  // whether or not its certificate then checked out.
+  virtual bool serverOfferedTls() const { return isEncrypted(); }
 };
 
 // The libcurl implementation.

@@ -195,12 +195,17 @@ TFtpUpload::Outcome TFtpUpload::Run() {
   settings.timeoutSeconds = TimeoutSeconds;
   settings.caFile = CaFile;
   settings.trustedCertificate = profile_.TrustedCertificate;
+  settings.certificateSeen = profile_.CertificateSeen;
   const auto outcome = [this] {
     if (succeeded_) return Outcome::Completed;
     return stopRequested_ ? Outcome::Stopped : Outcome::Failed;
   };
 
-  if (!session_->open(settings)) {
+  const bool opened = session_->open(settings);
+  // A server that has shown a certificate, trusted or not, gets no plain
+  // text from this profile again.
+  if (session_->serverOfferedTls()) profile_.CertificateSeen = true;
+  if (!opened) {
     fail(QStringLiteral("Unable to establish a connection to server: ") + session_->lastError());
     return outcome();
   }

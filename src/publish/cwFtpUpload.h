@@ -77,6 +77,9 @@ class TFtpUpload {
   QString CaFile;  // extra trusted certificates, for tests and private servers
   // The certificate the user trusted for the profile, for the next run.
   void SetTrustedCertificate(const QString& sha256) { profile_.TrustedCertificate = sha256; }
+  // The profile as the runs left it: once its server has taken up TLS
+  // (CertificateSeen), Resume and every later run require it.
+  const TFTPProfile& Profile() const { return profile_; }
 
  private:
   bool uploadNext();  // false once the job has ended (any way)

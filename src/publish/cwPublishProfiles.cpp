@@ -40,6 +40,7 @@ QList<TFTPProfile> LoadPublishProfiles(const QString& fileName, QStringList* not
     p.Passive = ini.ReadBool(section, QStringLiteral("Passive"), false);
     p.RequireEncryption = ini.ReadBool(section, QStringLiteral("RequireEncryption"), false);
     p.TrustedCertificate = ini.ReadString(section, QStringLiteral("TrustedCertificate"), QString());
+    p.CertificateSeen = ini.ReadBool(section, QStringLiteral("CertificateSeen"), false);
     if (ini.ValueExists(section, QStringLiteral("Password"))) {
       // An older version kept the password here, merely marked.
       hadPassword = true;
@@ -81,25 +82,30 @@ bool SavePublishProfiles(const QString& fileName, const QList<TFTPProfile>& prof
     ini.WriteBool(p.Name, QStringLiteral("RequireEncryption"), p.RequireEncryption);
     if (!p.TrustedCertificate.isEmpty())
       ini.WriteString(p.Name, QStringLiteral("TrustedCertificate"), p.TrustedCertificate);
+    if (p.CertificateSeen) ini.WriteBool(p.Name, QStringLiteral("CertificateSeen"), true);
   }
   return ini.UpdateFile(error);
 }
 
-bool SaveProfileTrustedCertificate(const QString& fileName, const QString& profile, const QString& fingerprint,
-                                   QString* error) {
+bool SaveProfileCertificates(const QString& fileName, const TFTPProfile& profile, QString* error) {
   if (fileName.isEmpty()) {
     if (error) *error = QStringLiteral("No folder for the profiles");
     return false;
   }
+  const QString& name = profile.Name;
   IniFile ini(fileName);
-  if (!ini.SectionExists(profile)) {
-    if (error) *error = QStringLiteral("There is no profile \"%1\" in %2").arg(profile, fileName);
+  if (name.isEmpty() || !ini.SectionExists(name)) {
+    if (error) *error = QStringLiteral("There is no profile \"%1\" in %2").arg(name, fileName);
     return false;
   }
-  if (fingerprint.isEmpty())
-    ini.DeleteKey(profile, QStringLiteral("TrustedCertificate"));
+  if (profile.TrustedCertificate.isEmpty())
+    ini.DeleteKey(name, QStringLiteral("TrustedCertificate"));
   else
-    ini.WriteString(profile, QStringLiteral("TrustedCertificate"), fingerprint);
+    ini.WriteString(name, QStringLiteral("TrustedCertificate"), profile.TrustedCertificate);
+  if (profile.CertificateSeen)
+    ini.WriteBool(name, QStringLiteral("CertificateSeen"), true);
+  else
+    ini.DeleteKey(name, QStringLiteral("CertificateSeen"));
   return ini.UpdateFile(error);
 }
 

@@ -18,6 +18,14 @@ struct TFTPProfile : TFTPSiteInfo {
   // chose to trust for this profile although it did not check out; empty
   // when none. Not secret: kept in the file.
   QString TrustedCertificate;
+  // Its server has shown a certificate (one that checked out, or one the
+  // user trusted or refused): from then on it gets no plain text. Kept in
+  // the file until the user clears "Require encryption (TLS)" or the
+  // profile names another server.
+  bool CertificateSeen = false;
+  // TLS is required, by the user or because the server has shown a
+  // certificate.
+  bool RequiresTls() const { return RequireEncryption || CertificateSeen || !TrustedCertificate.isEmpty(); }
 };
 
 // UserDataFolder + "Publish.dat"; empty while the folder is not known.
@@ -31,15 +39,15 @@ QList<TFTPProfile> LoadPublishProfiles(const QString& fileName, QStringList* not
 
 // Drops the file's content and writes each profile as one section: Host,
 // RemoteFolder, UserName, Port, Passive, RequireEncryption,
-// TrustedCertificate (when set). No password.
+// TrustedCertificate (when set), CertificateSeen (when set). No password.
 bool SavePublishProfiles(const QString& fileName, const QList<TFTPProfile>& profiles,
                          QString* error = nullptr);
 
-// Keeps the certificate trusted for the profile named `profile` in the file
-// (the profile's other keys as they are there). False, with the reason, when
-// the file has no such profile or cannot be written.
-bool SaveProfileTrustedCertificate(const QString& fileName, const QString& profile, const QString& fingerprint,
-                                   QString* error = nullptr);
+// Keeps what the profile knows of its server's certificate (the one trusted,
+// and that one was shown) in the profile's section of the file, its other
+// keys as they are there. False, with the reason, when the file has no such
+// profile or cannot be written.
+bool SaveProfileCertificates(const QString& fileName, const TFTPProfile& profile, QString* error = nullptr);
 
 // ---- passwords of profiles ---------------------------------------------------------
 

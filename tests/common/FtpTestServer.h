@@ -44,6 +44,15 @@ class FtpTestServer {
     // command ("RNFR"), or the command and a shell pattern its argument must
     // match ("STOR *.part"); the value is the whole reply ("550 No.").
     QMap<QString, QString> answers;
+    // pyftpdlib: the answers are given from this connection on (1: every
+    // connection; 2: a server that changes after the first login).
+    int answersFromConnection = 1;
+    // pyftpdlib: once this many bytes of an upload have arrived, the server
+    // drops the data connection and gives failWriteReply on the control
+    // connection (as vsftpd does when its disk fills: "451 Failure writing
+    // to local file.").
+    qint64 failWriteAfterBytes = 0;
+    QString failWriteReply = QStringLiteral("451 Failure writing to local file.");
     // pyftpdlib: the server process ends (as a server that is switched off
     // or loses its network) once this many bytes of the first upload whose
     // name matches the shell pattern stopInUploadOf have arrived and been
@@ -101,6 +110,9 @@ class FtpTestServer {
     for (auto it = options.answers.begin(); it != options.answers.end(); ++it)
       answers << it.key() + QLatin1Char('\t') + it.value();
     env.insert(QStringLiteral("FTP_TEST_ANSWERS"), answers.join(QLatin1Char('\n')));
+    env.insert(QStringLiteral("FTP_TEST_ANSWERS_FROM"), QString::number(options.answersFromConnection));
+    env.insert(QStringLiteral("FTP_TEST_FAIL_BYTES"), QString::number(options.failWriteAfterBytes));
+    env.insert(QStringLiteral("FTP_TEST_FAIL_REPLY"), options.failWriteReply);
     env.insert(QStringLiteral("FTP_TEST_STOP_BYTES"), QString::number(options.stopAfterBytes));
     env.insert(QStringLiteral("FTP_TEST_STOP_IN"), options.stopInUploadOf);
     process_ = std::make_unique<QProcess>();
@@ -109,10 +121,11 @@ class FtpTestServer {
     // A file, so the server's own logging can never fill a pipe and stall it.
     process_->setStandardErrorFile(work_ + QStringLiteral("server.err"));
     process_->start(pythonProgram(), args);
+    // Ready when it names its port; on a busy machine that may take long.
     QElapsedTimer clock;
     clock.start();
     QByteArray out;
-    while (clock.elapsed() < 15000 && process_->state() != QProcess::NotRunning) {
+    while (clock.elapsed() < kReadyWithinMs && process_->state() != QProcess::NotRunning) {
       process_->waitForReadyRead(200);
       out += process_->readAllStandardOutput();
       if (out.contains('\n')) break;
@@ -242,9 +255,10 @@ class FtpTestServer {
       process_->setStandardOutputFile(work_ + QStringLiteral("server.err"));
       vsftpd_ = true;
       process_->start(QStringLiteral("timeout"), {QStringLiteral("300"), program, conf});
+      // Ready when it greets; a port another took meanwhile ends it at once.
       QElapsedTimer clock;
       clock.start();
-      while (clock.elapsed() < 5000 && process_->state() != QProcess::NotRunning) {
+      while (clock.elapsed() < kReadyWithinMs && process_->state() != QProcess::NotRunning) {
         if (greets(port)) {
           port_ = port;
           break;
@@ -259,6 +273,11 @@ class FtpTestServer {
                  QString::fromUtf8(err.open(QIODevice::ReadOnly) ? err.readAll().right(400) : QByteArray());
     }
   }
+
+  // How long a server may take to become ready: a start that has not hung
+  // ends well within it however busy the machine, and a hung one still
+  // fails its test before the suite's own time runs out.
+  static constexpr int kReadyWithinMs = 10 * 60 * 1000;
 
   static QString pythonProgram() {
     // The system interpreter has the Debian packages (pyftpdlib, OpenSSL).
@@ -280,6 +299,10 @@ root, user, password, events, pasv_lies = sys.argv[1:6]
 answers = [l.split("\t", 1) for l in os.environ.get("FTP_TEST_ANSWERS", "").split("\n") if "\t" in l]
 stop_bytes = int(os.environ.get("FTP_TEST_STOP_BYTES", "0"))
 stop_in = os.environ.get("FTP_TEST_STOP_IN", "*")
+answers_from = int(os.environ.get("FTP_TEST_ANSWERS_FROM", "1"))
+fail_bytes = int(os.environ.get("FTP_TEST_FAIL_BYTES", "0"))
+fail_reply = os.environ.get("FTP_TEST_FAIL_REPLY", "451 Failure writing to local file.")
+connections = [0]
 stopping = [False]
 base = FTPHandler
 if len(sys.argv) > 7:
@@ -298,6 +321,9 @@ def event(text):
             f.write(text + "\n")
 class Handler(base):
     def on_connect(self):
+        with lock:
+            connections[0] += 1
+            self._number = connections[0]
         event("connect")
     def on_file_received(self, file):
         event("received " + os.path.relpath(file, root))
@@ -305,7 +331,7 @@ class Handler(base):
         event("incomplete " + os.path.relpath(file, root))
     def process_command(self, cmd, *args, **kwargs):
         arg = self._last_arg if hasattr(self, "_last_arg") else ""
-        for key, reply in answers:
+        for key, reply in (answers if getattr(self, "_number", 1) >= answers_from else []):
             name, _, pattern = key.partition(" ")
             if name == cmd and (not pattern or fnmatch.fnmatchcase(arg, pattern)):
                 self.respond(reply)
@@ -319,14 +345,21 @@ class Handler(base):
 class Dtp(base.dtp_handler):
     def handle_read(self):
         base.dtp_handler.handle_read(self)
-        if stopping[0] and self.tot_bytes_received >= stop_bytes:
+        if fail_bytes > 0 and self.receive and self.tot_bytes_received >= fail_bytes and not self._closed:
+            # The data connection dropped first, then the answer: as a
+            # server whose disk filled.
+            self._resp = (fail_reply, lambda *a, **k: None)
+            self.transfer_finished = False
+            self.close()
+            return
+        if stop_bytes > 0 and stopping[0] and self.tot_bytes_received >= stop_bytes:
             try:
                 self.file_obj.flush()
             except Exception:
                 pass
             os._exit(0)
     handle_read_event = handle_read
-if stop_bytes > 0:
+if stop_bytes > 0 or fail_bytes > 0:
     Handler.dtp_handler = Dtp
 auth = DummyAuthorizer()
 auth.add_user(user, password, root, perm="elradfmwMT")

@@ -1018,5 +1018,149 @@ TEST_F(FtpUpload, SelfSignedCertificateTrustedByItsFingerprint) {
   EXPECT_TRUE(server->fileContent(QStringLiteral("index.html")).isEmpty());
 }
 
+
+// A server shows a certificate that does not check out, and the user does
+// not trust it; when the next connection gets "500" to AUTH (the server, or
+// someone in between, drops TLS), Resume and a later publication refuse it
+// with words that say why, and send no user name or password. A profile
+// that never saw a certificate still logs in as plain text, and says so.
+TEST_F(FtpUpload, ServerThatShowedACertificateNeverGetsPlainText) {
+  test::FtpTestServer::Options o;
+  o.security = test::FtpTestServer::Security::Tls;
+  o.answers.insert(QStringLiteral("AUTH"), QStringLiteral("500 Command not understood."));
+  o.answersFromConnection = 2;
+  test::FtpTestServer server(o);
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("site")));
+  job_.AddRootFile(file(QStringLiteral("index.html"), "<p>a</p>"), QStringLiteral("index.html"));
+  test::loginTo(profile_, server, QStringLiteral("site"));
+  profile_.RequireEncryption = false;
+  const QString password = server.password();
+  const auto nothingInTheClear = [&](const Run& r) {
+    const QString log = r.log.join('\n');
+    EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Failed) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("> USER"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("> PASS"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("not encrypted"))) << log.toStdString();
+  };
+  const QString dropped = QStringLiteral(
+      "Unable to establish a connection to server: The server no longer offers encryption (TLS), though it showed "
+      "a certificate to this profile before: nothing is sent as plain text, no user name, no password. Should the "
+      "server really have stopped offering TLS, clear \"Require encryption (TLS)\" in the profile's settings.");
+
+  auto session = createFtpSession();
+  TFtpUpload upload(&job_, profile_, session.get());
+  upload.TimeoutSeconds = 10;
+  const Run refused = run(upload);
+  nothingInTheClear(refused);
+  EXPECT_FALSE(session->untrustedCertificate().isNull());
+  EXPECT_TRUE(upload.Profile().CertificateSeen);
+
+  // Resume: the server no longer takes up TLS.
+  const Run resumed = run(upload);
+  nothingInTheClear(resumed);
+  EXPECT_TRUE(resumed.log.contains(QStringLiteral("> AUTH TLS"))) << resumed.log.join('\n').toStdString();
+  EXPECT_TRUE(resumed.log.contains(dropped)) << resumed.log.join('\n').toStdString();
+
+  // A later publication with the profile as the run left it.
+  auto again = createFtpSession();
+  TFtpUpload later(&job_, upload.Profile(), again.get());
+  later.TimeoutSeconds = 10;
+  const Run second = run(later);
+  nothingInTheClear(second);
+  EXPECT_TRUE(second.log.contains(dropped)) << second.log.join('\n').toStdString();
+  EXPECT_TRUE(server.fileContent(QStringLiteral("site/index.html")).isEmpty());
+
+  // A profile that never saw one: plain text, as the log says.
+  auto plain = createFtpSession();
+  TFtpUpload fresh(&job_, profile_, plain.get());
+  fresh.TimeoutSeconds = 10;
+  const Run clear = run(fresh);
+  const QString log = clear.log.join('\n');
+  ASSERT_EQ(clear.outcome, TFtpUpload::Outcome::Completed) << log.toStdString();
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("The connection is not encrypted: the password and the files are sent as plain text.")))
+      << log.toStdString();
+  EXPECT_FALSE(fresh.Profile().CertificateSeen);
+  EXPECT_EQ(server.fileContent(QStringLiteral("site/index.html")), QByteArray("<p>a</p>"));
+}
+
+// A server whose disk fills drops the data connection and answers "451"
+// (vsftpd: "451 Failure writing to local file."): the log names the lack of
+// room, not a cut connection; the part sent is deleted, and Resume, which
+// meets the same full disk, says the same. A server that is cut off without
+// an answer is still told as a closed connection.
+TEST_F(FtpUpload, AnswerAfterACutSendIsReadAndNamed) {
+  const struct {
+    const char* reply;
+    const char* told;
+  } cases[] = {
+      {"451 Failure writing to local file.",
+       "The server could not write big.bin (451 Failure writing to local file.): most often its disk is full, or "
+       "the account's space is used up."},
+      {"452 Insufficient storage space.",
+       "The server has no room for big.bin: its disk is full (452 Insufficient storage space.)."},
+      {"552 Quota exceeded.",
+       "The server has no room for big.bin: the account's space (its quota) is used up, or its disk is full (552 "
+       "Quota exceeded.)."},
+  };
+  // Far more than the sockets hold: the send is still going when the
+  // server drops the data connection.
+  const QByteArray big(48 * 1024 * 1024, 'b');
+  const QString bigFile = file(QStringLiteral("big.bin"), big);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    test::FtpTestServer::Options o;
+    o.failWriteAfterBytes = 64 * 1024;
+    o.failWriteReply = QString::fromUtf8(c.reply);
+    test::FtpTestServer server(o);
+    ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+    ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("site")));
+    job_.Clear();
+    job_.AddRootFile(file(QStringLiteral("index.html"), "<p>new</p>"), QStringLiteral("index.html"));
+    job_.AddRootFile(bigFile, QStringLiteral("big.bin"));
+    test::loginTo(profile_, server, QStringLiteral("site"));
+    auto session = createFtpSession();
+    TFtpUpload upload(&job_, profile_, session.get());
+    upload.TimeoutSeconds = 10;
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the publication, then Resume
+      SCOPED_TRACE(attempt);
+      const Run r = run(upload);
+      const QString log = r.log.join('\n');
+      EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Failed) << log.toStdString();
+      EXPECT_TRUE(r.log.contains(QString::fromUtf8(c.told))) << log.toStdString();
+      EXPECT_FALSE(log.contains(QStringLiteral("closed the connection"))) << log.toStdString();
+      EXPECT_FALSE(log.contains(QStringLiteral("stays on the server"))) << log.toStdString();
+      EXPECT_TRUE(log.endsWith(QStringLiteral("Publishing Failed ! "))) << log.toStdString();
+    }
+    EXPECT_EQ(server.fileContent(QStringLiteral("site/index.html")), QByteArray("<p>new</p>"));
+    EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("site/big.bin.tavolin-part")));
+    EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("site/big.bin")));
+  }
+
+  // No answer at all: the connection was cut, and the part stays until the
+  // next try replaces it.
+  test::FtpTestServer::Options o;
+  o.stopInUploadOf = QStringLiteral("big.bin*");
+  o.stopAfterBytes = 64 * 1024;
+  test::FtpTestServer server(o);
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("site")));
+  job_.Clear();
+  job_.AddRootFile(bigFile, QStringLiteral("big.bin"));
+  test::loginTo(profile_, server, QStringLiteral("site"));
+  auto session = createFtpSession();
+  TFtpUpload upload(&job_, profile_, session.get());
+  upload.TimeoutSeconds = 10;
+  const Run r = run(upload);
+  const QString log = r.log.join('\n');
+  EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Failed) << log.toStdString();
+  EXPECT_TRUE(r.log.contains(QStringLiteral("The server closed the connection while big.bin was being sent.")))
+      << log.toStdString();
+  EXPECT_TRUE(r.log.contains(
+      QStringLiteral("big.bin.tavolin-part stays on the server until Resume or the next publication replaces it.")))
+      << log.toStdString();
+}
+
 }  // namespace
 }  // namespace tavolin

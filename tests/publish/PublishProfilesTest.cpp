@@ -159,9 +159,10 @@ TEST_F(PublishProfiles, PasswordsFollowRenameAndDelete) {
   EXPECT_FALSE(RecallProfilePassword(QStringLiteral("C"), &pw));
 }
 
-// A trusted certificate's fingerprint is kept with its profile, in the
-// file (it is no secret), through a save of all profiles and through the
-// state window's save of that one key; the other profiles and keys stay.
+// A trusted certificate's fingerprint, and that the server has shown one,
+// are kept with their profile in the file (no secret), through a save of
+// all profiles and through the state window's save of those keys; the other
+// profiles and keys stay.
 TEST_F(PublishProfiles, TrustedCertificateKeptWithItsProfile) {
   const QString fp = QStringLiteral("AB:CD:EF:01");
   TFTPProfile nas;
@@ -173,25 +174,39 @@ TEST_F(PublishProfiles, TrustedCertificateKeptWithItsProfile) {
   other.Host = QStringLiteral("other.example");
   ASSERT_TRUE(SavePublishProfiles(file_, {nas, other}));
   EXPECT_FALSE(readAll(file_).contains("TrustedCertificate"));  // none trusted: no key
+  EXPECT_FALSE(readAll(file_).contains("CertificateSeen"));
 
-  ASSERT_TRUE(SaveProfileTrustedCertificate(file_, QStringLiteral("nas"), fp));
+  nas.TrustedCertificate = fp;
+  nas.CertificateSeen = true;
+  nas.Host = QStringLiteral("changed only in memory");
+  ASSERT_TRUE(SaveProfileCertificates(file_, nas));
   QList<TFTPProfile> read = LoadPublishProfiles(file_);
   ASSERT_EQ(read.size(), 2);
   EXPECT_EQ(read[0].TrustedCertificate, fp);
-  EXPECT_EQ(read[0].Host, nas.Host);
+  EXPECT_TRUE(read[0].CertificateSeen);
+  EXPECT_EQ(read[0].Host, QStringLiteral("nas.local"));
   EXPECT_TRUE(read[0].RequireEncryption);
   EXPECT_TRUE(read[1].TrustedCertificate.isEmpty());
+  EXPECT_FALSE(read[1].CertificateSeen);
+  EXPECT_FALSE(read[1].RequiresTls());
 
-  // The publishing dialog saves its profiles as it read them: the trust stays.
+  // The publishing dialog saves its profiles as it read them: both stay.
   ASSERT_TRUE(SavePublishProfiles(file_, read));
   read = LoadPublishProfiles(file_);
   EXPECT_EQ(read[0].TrustedCertificate, fp);
+  EXPECT_TRUE(read[0].CertificateSeen);
 
-  // Forgotten with an empty fingerprint; a profile not in the file is refused.
-  ASSERT_TRUE(SaveProfileTrustedCertificate(file_, QStringLiteral("nas"), QString()));
+  // Forgotten when cleared; a profile not in the file is refused.
+  nas.TrustedCertificate.clear();
+  nas.CertificateSeen = false;
+  ASSERT_TRUE(SaveProfileCertificates(file_, nas));
   EXPECT_TRUE(LoadPublishProfiles(file_)[0].TrustedCertificate.isEmpty());
+  EXPECT_FALSE(LoadPublishProfiles(file_)[0].CertificateSeen);
   QString error;
-  EXPECT_FALSE(SaveProfileTrustedCertificate(file_, QStringLiteral("gone"), fp, &error));
+  TFTPProfile gone;
+  gone.Name = QStringLiteral("gone");
+  gone.TrustedCertificate = fp;
+  EXPECT_FALSE(SaveProfileCertificates(file_, gone, &error));
   EXPECT_TRUE(error.contains(QStringLiteral("gone"))) << error.toStdString();
   EXPECT_EQ(LoadPublishProfiles(file_).size(), 2);
 }

@@ -35,8 +35,9 @@ TfrmFtpCertificate::TfrmFtpCertificate(const FtpCertificate& certificate, const 
   QString why = replacesTrusted
                     ? QStringLiteral("The server %1 presents another certificate than the one trusted for the "
                                      "profile \"%2\", and it could not be checked: %3.")
-                    : QStringLiteral("The server %1 presents a certificate that could not be checked: %3.");
-  why = why.arg(host.toHtmlEscaped(), profile.toHtmlEscaped(), problem.toHtmlEscaped());
+                          .arg(host.toHtmlEscaped(), profile.toHtmlEscaped(), problem.toHtmlEscaped())
+                    : QStringLiteral("The server %1 presents a certificate that could not be checked: %2.")
+                          .arg(host.toHtmlEscaped(), problem.toHtmlEscaped());
   const QDateTime now = QDateTime::currentDateTimeUtc();
   if (certificate.notAfter.isValid() && certificate.notAfter < now)
     why += QStringLiteral(" It expired on %1.").arg(DateText(certificate.notAfter));

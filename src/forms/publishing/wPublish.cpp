@@ -534,6 +534,10 @@ bool TfrmPublish::publishFtp() {
   // modal loop, and showing it again afterwards left a modal window without
   // one, which kept every mouse click from the editor's window.
   bool succeeded = false;
+  // The file holds the profile before the window runs, so that what the
+  // window learns of the server's certificate is kept with it at once (a
+  // profile made in this dialog is not there yet).
+  saveProfiles();
   {
     TfrmPublishState state(this);
     state.SetSite(site_);
@@ -541,8 +545,10 @@ bool TfrmPublish::publishFtp() {
     state.SetProfile(profile);
     state.Job()->Place = FtpPlace(profile);
     ExecStateWindow(state);
-    // A certificate the user trusted there stays with the profile.
+    // A certificate the user trusted there, and that the server showed one,
+    // stay with the profile.
     profiles_[sel].TrustedCertificate = state.Profile().TrustedCertificate;
+    profiles_[sel].CertificateSeen = state.Profile().CertificateSeen;
     // A publication that found nothing to send has ended as well: the log
     // said "Publishing Completed ! ".
     const bool nothingToSend = state.Job()->FileCount() == 0 && state.Job()->Errors().isEmpty();

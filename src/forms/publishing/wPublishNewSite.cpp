@@ -87,6 +87,7 @@ void TfrmPublishNewSite::SetProfile(TFTPProfile* record, bool isNew, const QStri
                                     const QStringList& existingNames) {
   record_ = record;
   isNew_ = isNew;
+  tlsTicked_ = false;
   existingNames_ = existingNames;
   if (record && !record->Name.isEmpty() && !isNew) {
     originalName_ = record->Name;
@@ -97,7 +98,10 @@ void TfrmPublishNewSite::SetProfile(TFTPProfile* record, bool isNew, const QStri
     edtPassword->setText(record->Password);
     sePort->setValue(record->Port);
     chkPassive->setChecked(record->Passive);
-    chkRequireTls->setChecked(record->RequireEncryption);
+    // Ticked too where the server has shown a certificate: clearing it is
+    // how the user lets a server that stopped offering TLS have plain text.
+    tlsTicked_ = record->RequiresTls();
+    chkRequireTls->setChecked(tlsTicked_);
   } else {
     edtName->setText(newName);
   }
@@ -127,11 +131,22 @@ bool TfrmPublishNewSite::TryAccept() {
     return false;
   }
   if (record_) {
-    // A certificate was trusted for one server: another host or port has
-    // its own to be shown.
+    // A certificate was trusted for, or shown by, one server: another host
+    // or port has its own to be shown.
     if (FtpHostName(edtHost->text()).compare(FtpHostName(record_->Host), Qt::CaseInsensitive) != 0 ||
-        sePort->value() != record_->Port)
+        sePort->value() != record_->Port) {
       record_->TrustedCertificate.clear();
+      record_->CertificateSeen = false;
+    }
+    // The box changed by the user: ticked, the profile requires TLS; cleared,
+    // plain text is allowed again, whatever the server showed before.
+    if (chkRequireTls->isChecked() != tlsTicked_) {
+      record_->RequireEncryption = chkRequireTls->isChecked();
+      if (!chkRequireTls->isChecked()) {
+        record_->CertificateSeen = false;
+        record_->TrustedCertificate.clear();
+      }
+    }
     record_->Name = name;
     record_->Host = edtHost->text();
     record_->RemoteFolder = edtFolder->text();
@@ -139,7 +154,6 @@ bool TfrmPublishNewSite::TryAccept() {
     record_->Password = edtPassword->text();
     record_->Port = sePort->value();
     record_->Passive = chkPassive->isChecked();
-    record_->RequireEncryption = chkRequireTls->isChecked();
   }
   return true;
 }

@@ -37,6 +37,7 @@ class TfrmPublishNewSite : public QDialog {
  private:
   TFTPProfile* record_ = nullptr;
   bool isNew_ = true;
+  bool tlsTicked_ = false;  // the box as the dialog showed it
   QString originalName_;
   QStringList existingNames_;
 };

@@ -197,6 +197,12 @@ void TfrmPublishState::finishPublish(int outcome) {
     worker_ = nullptr;
   }
   showPending();
+  // A server that has shown a certificate keeps this profile off plain text
+  // in later windows too.
+  if (upload_ && upload_->Profile().CertificateSeen && !profile_.CertificateSeen) {
+    profile_.CertificateSeen = true;
+    (void)SaveProfileCertificates(PublishProfilesFile(), profile_);  // else the dialog keeps it
+  }
   if (outcome == int(TFtpUpload::Outcome::Failed) && askTrust()) {
     runWorker();  // logs the empty line and "Preparing to Connect ..."
     return;
@@ -225,10 +231,10 @@ bool TfrmPublishState::askTrust() {
     return false;
   }
   profile_.TrustedCertificate = certificate.sha256;
+  profile_.CertificateSeen = true;
   upload_->SetTrustedCertificate(certificate.sha256);
   QString error;
-  if (!profile_.Name.isEmpty() &&
-      SaveProfileTrustedCertificate(PublishProfilesFile(), profile_.Name, certificate.sha256, &error))
+  if (!profile_.Name.isEmpty() && SaveProfileCertificates(PublishProfilesFile(), profile_, &error))
     Log(QStringLiteral("The certificate with the SHA-256 fingerprint %1 is trusted for the profile \"%2\".")
             .arg(certificate.sha256, profile_.Name));
   else

@@ -12,6 +12,7 @@
 #include "publish/PublishTestUtil.h"
 #include "publish/cwPublishInfo.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -203,6 +204,160 @@ TEST_F(FtpCertificateTrust, ProfileKeepsItsTrustUntilItsServerChanges) {
     ASSERT_TRUE(p.TryAccept());
     EXPECT_EQ(record.TrustedCertificate, c.kept ? QStringLiteral("AB:CD") : QString());
   }
+}
+
+
+// A server of a profile made in this very dialog: what the window does with
+// the certificate is kept with the profile and said as it is.
+class NewProfileCertificate : public FtpCertificateTrust {
+ protected:
+  struct Window {
+    QStringList logs;  // the whole log at each end of the job
+    QStringList why;   // the certificate windows' reasons
+    bool succeeded = false;
+  };
+  // Makes "tlsnas" for the server in the dialog (not saved by closing it).
+  void newProfile(TfrmPublish& dlg, const test::FtpTestServer& server) {
+    dlg.ExecProfileDialog = [&](TfrmPublishNewSite& p) {
+      p.edtName->setText(QStringLiteral("tlsnas"));
+      p.edtHost->setText(QStringLiteral("127.0.0.1"));
+      p.sePort->setValue(server.port());
+      p.edtUser->setText(server.user());
+      p.edtPassword->setText(server.password());
+      p.edtFolder->setText(server.writableFolder());
+      return p.TryAccept();
+    };
+    dlg.NewProfile();
+    dlg.rbAllFiles->setChecked(true);
+  }
+  // Publishes; trust answers the certificate window; resume: Resume is
+  // pressed once after the first end.
+  Window publish(TfrmPublish& dlg, bool trust, bool resume) {
+    Window seen;
+    dlg.ExecStateWindow = [&](TfrmPublishState& w) {
+      w.TimeoutSeconds = 10;
+      w.ExecCertificateDialog = [&](TfrmFtpCertificate& d) {
+        seen.why << d.lblWhy->text();
+        return trust;
+      };
+      int ended = 0;
+      QObject::connect(&w, &TfrmPublishState::Ended, [&ended] { ++ended; });
+      w.show();
+      EXPECT_TRUE(waitFor([&] { return ended == 1; }));
+      seen.logs << w.MsgMemo->toPlainText();
+      if (resume) {
+        EXPECT_EQ(w.btnStop->text(), QStringLiteral("&Resume"));
+        w.btnStop->click();
+        EXPECT_TRUE(waitFor([&] { return ended == 2; }));
+        seen.logs << w.MsgMemo->toPlainText();
+      }
+      seen.succeeded = w.Succeeded();
+      w.btnOK->click();
+    };
+    dlg.Publish();
+    return seen;
+  }
+  static QString stored(const QString& key) {
+    return IniFile(PublishProfilesFile()).ReadString(QStringLiteral("tlsnas"), key, QStringLiteral("<none>"));
+  }
+};
+
+// Trusted at once for a profile the file does not hold yet: the log says it
+// is kept with the profile, and it is; the certificate window gives the
+// reason where the reason belongs.
+TEST_F(NewProfileCertificate, TrustKeptAndSaidSo) {
+  test::FtpTestServer::Options o;
+  o.security = test::FtpTestServer::Security::Tls;
+  o.engine = test::FtpTestServer::Engine::Vsftpd;  // files over TLS
+  test::FtpTestServer server(o);
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  const QString fingerprint = fingerprintOf(server.certFile());
+  ASSERT_FALSE(fingerprint.isEmpty());
+  TfrmPublish dlg;
+  newProfile(dlg, server);
+  const Window seen = publish(dlg, true, false);
+  ASSERT_EQ(seen.why.size(), 1);
+  EXPECT_TRUE(seen.why[0].contains(QStringLiteral("presents a certificate that could not be checked: self")))
+      << seen.why[0].toStdString();
+  EXPECT_FALSE(seen.why[0].contains(QStringLiteral("tlsnas"))) << seen.why[0].toStdString();
+  ASSERT_EQ(seen.logs.size(), 1);
+  const QString log = seen.logs[0];
+  EXPECT_TRUE(seen.succeeded) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("The certificate with the SHA-256 fingerprint %1 is trusted for the "
+                                          "profile \"tlsnas\".")
+                               .arg(fingerprint)))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("could not be kept"))) << log.toStdString();
+  // In the file while the dialog is still open, as the log said.
+  EXPECT_EQ(stored(QStringLiteral("TrustedCertificate")), fingerprint);
+  EXPECT_EQ(stored(QStringLiteral("CertificateSeen")), QStringLiteral("1"));
+}
+
+// The certificate refused, then the server answers "500" to AUTH: Resume in
+// the same window, a second publication from the dialog and a publication
+// from a new dialog all refuse it, say why, and send no user name or
+// password. Clearing "Require encryption (TLS)" in the profile lets plain
+// text through again, as the refusal says.
+TEST_F(NewProfileCertificate, RefusedThenTlsDroppedNeverFallsBackToPlainText) {
+  test::FtpTestServer::Options o;
+  o.security = test::FtpTestServer::Security::Tls;
+  o.answers.insert(QStringLiteral("AUTH"), QStringLiteral("500 Command not understood."));
+  o.answersFromConnection = 2;
+  test::FtpTestServer server(o);
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  const QString dropped = QStringLiteral(
+      "The server no longer offers encryption (TLS), though it showed a certificate to this profile before: "
+      "nothing is sent as plain text, no user name, no password.");
+  const auto refused = [&](const QString& log) {
+    EXPECT_FALSE(log.contains(QStringLiteral("> USER"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("> PASS"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Publishing Failed ! "))) << log.toStdString();
+  };
+  {
+    TfrmPublish dlg;
+    newProfile(dlg, server);
+    Window seen = publish(dlg, false, true);
+    ASSERT_EQ(seen.why.size(), 1);
+    ASSERT_EQ(seen.logs.size(), 2);
+    EXPECT_TRUE(seen.logs[0].contains(
+        QStringLiteral("The certificate was not trusted: nothing was sent to the server. Resume shows it again.")))
+        << seen.logs[0].toStdString();
+    EXPECT_FALSE(seen.logs[0].contains(dropped));
+    EXPECT_TRUE(seen.logs[1].contains(dropped)) << seen.logs[1].toStdString();
+    refused(seen.logs[1]);
+    EXPECT_FALSE(seen.succeeded);
+    EXPECT_EQ(stored(QStringLiteral("CertificateSeen")), QStringLiteral("1"));
+
+    seen = publish(dlg, false, false);  // again from the same dialog
+    EXPECT_TRUE(seen.why.isEmpty());
+    ASSERT_EQ(seen.logs.size(), 1);
+    EXPECT_TRUE(seen.logs[0].contains(dropped)) << seen.logs[0].toStdString();
+    refused(seen.logs[0]);
+  }
+  {
+    TfrmPublish dlg;  // a new dialog reads the profile from the file
+    ASSERT_EQ(dlg.SelectedProfile(), 0);
+    Window seen = publish(dlg, false, false);
+    ASSERT_EQ(seen.logs.size(), 1);
+    EXPECT_TRUE(seen.logs[0].contains(dropped)) << seen.logs[0].toStdString();
+    refused(seen.logs[0]);
+
+    // The box shows the requirement; cleared, the server gets plain text.
+    dlg.ExecProfileDialog = [&](TfrmPublishNewSite& p) {
+      EXPECT_TRUE(p.chkRequireTls->isChecked());
+      p.chkRequireTls->setChecked(false);
+      return p.TryAccept();
+    };
+    dlg.ModifyProfile();
+    EXPECT_FALSE(dlg.Profiles()[0].RequiresTls());
+    seen = publish(dlg, false, false);
+    ASSERT_EQ(seen.logs.size(), 1);
+    EXPECT_TRUE(seen.succeeded) << seen.logs[0].toStdString();
+    EXPECT_TRUE(seen.logs[0].contains(
+        QStringLiteral("The connection is not encrypted: the password and the files are sent as plain text.")))
+        << seen.logs[0].toStdString();
+  }
+  EXPECT_EQ(stored(QStringLiteral("CertificateSeen")), QStringLiteral("<none>"));
 }
 
 }  // namespace
