@@ -5,11 +5,16 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/PictureFile.h"
 #include "platform/SvgDrawing.h"
@@ -46,6 +51,64 @@ int DrawingsUnderWay() { return g_underWay.load(); }
 QString DrawingWorkTooLarge(const QByteArray& svg, QSize size, const std::atomic<bool>* stop) {
   return SvgWorkTooLarge(svg, size, stop);
 }
+
+// ---- processor time -----------------------------------------------------------------------
+
+namespace {
+
+qint64 processorNs(clockid_t clock) {
+  timespec t{};
+  return clock_gettime(clock, &t) == 0 ? qint64(t.tv_sec) * 1000000000 + t.tv_nsec : 0;
+}
+
+// The processor time of threads of one kind: of those ended, and of those
+// running (each with its clock and the time it had when counting began).
+struct ThreadTimes {
+  std::mutex mutex;
+  qint64 endedNs = 0;
+  std::vector<std::pair<clockid_t, qint64>> running;
+
+  qint64 total() {
+    std::lock_guard<std::mutex> lock(mutex);
+    qint64 ns = endedNs;
+    for (const auto& [clock, from] : running) ns += processorNs(clock) - from;
+    return ns;
+  }
+};
+
+ThreadTimes g_workTimes, g_drawingTimes;
+
+// Counts the processor time of the thread it is made on while it lives.
+class CountedThread {
+ public:
+  explicit CountedThread(ThreadTimes& times) : times_(times) {
+    if (pthread_getcpuclockid(pthread_self(), &clock_) != 0) return;
+    counted_ = true;
+    std::lock_guard<std::mutex> lock(times_.mutex);
+    times_.running.emplace_back(clock_, processorNs(clock_));
+  }
+  ~CountedThread() {
+    if (!counted_) return;
+    std::lock_guard<std::mutex> lock(times_.mutex);
+    const auto at = std::find_if(times_.running.begin(), times_.running.end(),
+                                 [this](const auto& r) { return r.first == clock_; });
+    if (at == times_.running.end()) return;
+    times_.endedNs += processorNs(clock_) - at->second;
+    times_.running.erase(at);
+  }
+  CountedThread(const CountedThread&) = delete;
+  CountedThread& operator=(const CountedThread&) = delete;
+
+ private:
+  ThreadTimes& times_;
+  clockid_t clock_{};
+  bool counted_ = false;
+};
+
+}  // namespace
+
+qint64 ImportWorkProcessorNs() { return g_workTimes.total(); }
+qint64 DrawingsProcessorNs() { return g_drawingTimes.total(); }
 
 // ---- other work ---------------------------------------------------------------------------
 
@@ -104,6 +167,7 @@ QString TImportWork::Run(const std::function<void()>& pump, const std::function<
 
 void TImportWork::run() {
   try {
+    const CountedThread counted(g_workTimes);
     if (work_) work_(stop_);
   } catch (const std::exception&) {
     // Out of memory, say: the work gives what it had set.
@@ -164,6 +228,7 @@ bool TDrawingJob::stopped(QString* why) {
 }
 
 void TDrawingJob::run() {
+  const CountedThread counted(g_drawingTimes);
   ++g_underWay;
   const int maxMs = g_maxMs.load();
   QElapsedTimer clock;

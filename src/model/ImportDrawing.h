@@ -87,6 +87,11 @@ class TImportWork {
 
 // Tests: how many pieces of import work are running now.
 int ImportWorkUnderWay();
+// Tests: the processor time, in nanoseconds, that pieces of import work
+// (TImportWork) and drawings (TDrawingJob) have used so far, those under way
+// included: what they did, however busy the machine.
+qint64 ImportWorkProcessorNs();
+qint64 DrawingsProcessorNs();
 
 // One drawing on a thread of its own.
 class TDrawingJob {

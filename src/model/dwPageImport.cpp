@@ -374,7 +374,7 @@ QString decodeEntities(const QString& s) {
 
 }  // namespace
 
-THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars) {
+THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars, const std::function<bool()>& stop) {
   THtmlSourceText result;
   QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
   const QString s = decoder.isValid() ? decoder.decode(html) : QString::fromLatin1(html);
@@ -407,8 +407,19 @@ THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars) {
     line = false;
   };
   const qsizetype n = s.size();
+  result.sourceChars = n;
   qsizetype i = 0;
+  // Where stop is next asked.
+  constexpr qsizetype kStopEvery = 4096;
+  qsizetype askAt = kStopEvery;
   while (i < n) {
+    if (stop && i >= askAt) {
+      askAt = i + kStopEvery;
+      if (stop()) {
+        result.readChars = i;
+        break;
+      }
+    }
     const QChar c = s[i];
     if (c == u'<') {
       if (QStringView(s).mid(i, 4) == QLatin1String("<!--")) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -142,13 +143,19 @@ bool ParseHtmlSnapshot(QByteArray&& json, THtmlDocument& doc);
 // The title and text of an HTML page read from its bytes without laying it
 // out, for a page the browser could not show: markup, scripts, styles and
 // comments are left out, blocks become lines, entities are decoded. The text
-// holds at most maxChars characters; left out counts those past them.
+// holds at most maxChars characters; left out counts those past them. stop,
+// asked every few thousand characters, ends the reading where it is (the
+// import's time is up): readChars then tells how many of the page's
+// sourceChars characters were read.
 struct THtmlSourceText {
   QString title;
   QString text;
   qint64 leftOut = 0;
+  qsizetype readChars = -1;  // -1: read to its end
+  qsizetype sourceChars = 0;
 };
-THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars = 1024 * 1024);
+THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars = 1024 * 1024,
+                                 const std::function<bool()>& stop = {});
 // A document whose body is one box of text (blank lines part paragraphs), for
 // TXMLWebPage::ImportHtml. A text of more lines than kMaxPlainTextParagraphs
 // sets as many lines a paragraph, parted by blanks, as keep the paragraphs

@@ -48,9 +48,11 @@ function(tavolin_write_suite_tests exe ctest_file workdir label environment)
     endif()
     # The page imports wait out their time limits on purpose, and on a busy
     # machine run again with longer ones; the others draw each exported page
-    # in a second browser: ten minutes more for all of them.
+    # in a second browser: ten minutes more for all of them, and three
+    # minutes more for each of their tests (a page laid out in two browsers
+    # takes a loaded machine that long).
     if(suite MATCHES "^PageImport")
-      math(EXPR timeout "${timeout} + 600")
+      math(EXPR timeout "${timeout} + 600 + 180 * ${count_${suite}}")
     endif()
     string(APPEND script
       "add_test([==[${suite}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"

@@ -16,7 +16,10 @@ namespace tavolin::test {
 
 // The title the check wrote ("loaded N broken M errors E"); empty when no
 // Chromium is installed. dom: the page's document after its scripts ran.
-inline QString chromiumCheck(const QString& folder, const QString& page, QString* dom = nullptr) {
+// readyWhen: a script expression the page is read once it holds (see
+// ChromiumVisit), for a page whose scripts change it after its load.
+inline QString chromiumCheck(const QString& folder, const QString& page, QString* dom = nullptr,
+                             const QString& readyWhen = QString()) {
   const QString browser = QStandardPaths::findExecutable("chromium");
   if (browser.isEmpty()) return QString();
   QFile in(folder + page);
@@ -37,6 +40,7 @@ inline QString chromiumCheck(const QString& folder, const QString& page, QString
   // The page's scripts get the second a browser started for it alone gives
   // them.
   visit.settleMs = 1000;
+  visit.readyWhen = readyWhen;
   ChromiumSession::Get()->Visit(QUrl::fromLocalFile(folder + "check.html").toString(), visit);
   if (!visit.error.isEmpty()) return visit.error;
   if (dom) *dom = visit.dom;

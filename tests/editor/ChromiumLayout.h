@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "common/TestWaits.h"
 #include "editor/ChromiumSession.h"
 
 namespace tavolin::test {
@@ -54,7 +55,7 @@ inline QString chromiumLayout(const QString& folder, const QString& page, const 
                     "--no-first-run", "--user-data-dir=" + profile.path(), "--allow-file-access-from-files",
                     "--host-resolver-rules=MAP * ~NOTFOUND", "--virtual-time-budget=1000", "--dump-dom",
                     QUrl::fromLocalFile(checked).toString()});
-  if (!p.waitForFinished(60000)) {
+  if (!p.waitForFinished(tavolin::test::kReadyWaitMs)) {
     p.kill();
     return QStringLiteral("timeout");
   }

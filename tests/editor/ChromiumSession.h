@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "common/TestWaits.h"
+
 namespace tavolin::test {
 
 // What one visit asks of the page, and what it got.
@@ -39,6 +41,10 @@ struct ChromiumVisit {
   // How long the page's own timers run after its load before it is read, as
   // a page's scripts may change it a moment later.
   int settleMs = 0;
+  // A script expression: when set, the page is read once it holds (its own
+  // timers and requests going on meanwhile), however late that comes
+  // within the visit's time, rather than after settleMs.
+  QString readyWhen;
   // Filled in:
   QString title, dom;
   QImage shot;
@@ -93,13 +99,16 @@ class ChromiumSession {
     seen_.clear();
     call("Page.navigate", QJsonObject{{"url", url}}, session);
     if (ok) ok = waitFor({QStringLiteral("Page.loadEventFired")}, session, &visit.error);
-    // What the page's load handlers (and timers, within settleMs) changed is
-    // laid out and drawn.
+    // What the page's load handlers (and timers, within settleMs or until
+    // readyWhen holds) changed is laid out and drawn.
+    const QString settled =
+        visit.readyWhen.isEmpty()
+            ? QStringLiteral("setTimeout(() => requestAnimationFrame(() => setTimeout(r, 0)), %1)").arg(visit.settleMs)
+            : QStringLiteral("(function check() { if (%1) requestAnimationFrame(() => setTimeout(r, 0)); "
+                             "else setTimeout(check, 20); })()")
+                  .arg(visit.readyWhen);
     call("Runtime.evaluate",
-         QJsonObject{{"expression", QStringLiteral("new Promise(r => setTimeout(() => requestAnimationFrame(() => "
-                                                   "setTimeout(r, 0)), %1))")
-                                        .arg(visit.settleMs)},
-                     {"awaitPromise", true}},
+         QJsonObject{{"expression", QStringLiteral("new Promise(r => { %1; })").arg(settled)}, {"awaitPromise", true}},
          session);
     const QJsonObject title = call("Runtime.evaluate", QJsonObject{{"expression", "document.title"},
                                                                    {"returnByValue", true}}, session);
@@ -216,7 +225,7 @@ class ChromiumSession {
     profile_.reset();
   }
 
-  // The next message, within the visit's minute.
+  // The next message, within the visit's time.
   bool next(QJsonObject* message, QString* error) {
     for (;;) {
       const qsizetype end = buffer_.indexOf('\0');
@@ -286,7 +295,9 @@ class ChromiumSession {
     return true;
   }
 
-  static constexpr qint64 kVisitMs = 60000;
+  // A visit waits for the browser's answers (its start, the page's load)
+  // as long as a test waits for what it started.
+  static constexpr qint64 kVisitMs = kReadyWaitMs;
   QString browser_;
   std::unique_ptr<QTemporaryDir> profile_;
   pid_t pid_ = -1;

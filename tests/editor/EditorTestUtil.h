@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "common/TestWaits.h"
 #include "editor/design/DesignView.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -33,10 +34,8 @@ inline QList<TXMLWebComponent*> componentsOfKind(TXMLWebPage* page, int kind) {
 }
 
 // How long a test waits for something the program is to do (a window shown,
-// an answer from the browser, a helper program's file). Only a fault runs
-// into it: on a busy machine of two cores running many suites at once the
-// event may come seconds late, and the wait ends as soon as it comes.
-constexpr int kEventWaitMs = 60000;
+// an answer from the browser, a helper program's file): see TestWaits.h.
+constexpr int kEventWaitMs = kReadyWaitMs;
 
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs = kEventWaitMs) {
   QDeadlineTimer deadline(timeoutMs);

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "common/TestWaits.h"
 #include "forms/ModalAnswer.h"
 #include "forms/textbox/TableCommands.h"
 #include "forms/textbox/wEditorText.h"
@@ -193,7 +194,7 @@ struct ViewWindowFixture {
 // has it on the screen and active.
 // A busy machine's window manager can take a while: the waits are long, and
 // end as soon as the window is there.
-inline constexpr int kWindowWait = 30000;
+inline constexpr int kWindowWait = tavolin::test::kReadyWaitMs;
 
 inline void showWindow(TfrmEditorText& w) {
   w.show();

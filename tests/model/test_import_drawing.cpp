@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "common/TestWaits.h"
 #include "model/ImportDrawing.h"
 #include "model/dwPageImport.h"
 
@@ -92,15 +93,15 @@ TEST(ImportDrawing, DrawingsPastTheirWorkAreLeftOutWithWhyAndOrdinaryOnesAreDraw
     SCOPED_TRACE(c.name);
     qint64 drawn = 0;
     QString why;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 before = DrawingsProcessorNs();
     const QByteArray png = DrawingAsPicture(c.drawing, &drawn, &why);
     if (*c.why) {
       EXPECT_TRUE(png.isEmpty());
       EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
       EXPECT_EQ(drawn, 0);
-      // Counted, never drawn: far within the time one drawing may take.
-      EXPECT_LT(clock.elapsed(), kMaxDrawingMs);
+      // Counted, never drawn: far within the time one drawing may take (in
+      // processor time, which a busy machine does not stretch).
+      EXPECT_LT((DrawingsProcessorNs() - before) / 1000000, kMaxDrawingMs);
       continue;
     }
     const QImage image = QImage::fromData(png, "PNG");
@@ -149,14 +150,16 @@ TEST(ImportDrawing, ADrawingUnderWayStopsWhenToldAndWhenItsTimeIsUp) {
     SCOPED_TRACE(c.name);
     const ScopedDrawingLimits limits(1e18, c.timeMs);
     TDrawingJob job([](QString*) { return dashedRing(2000, "0 0 1000 1000"); }, QSize(), NewImportDrawingBudget(), true);
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 before = DrawingsProcessorNs();
     job.Start();
     EXPECT_FALSE(job.WaitFor(c.stopAfterMs ? c.stopAfterMs : 200));
     if (c.stopAfterMs) job.Stop(QStringLiteral("cancelled"));
-    // Generous for a loaded machine; drawn whole, the ring takes minutes.
-    EXPECT_TRUE(job.WaitFor(30000));
-    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_TRUE(job.WaitFor(test::kReadyWaitMs));
+    // Drawn whole, the ring takes minutes of processor time; the drawing
+    // used no more than it had until it was told (or its time was up), and
+    // a strip or two after.
+    const qint64 usedMs = (DrawingsProcessorNs() - before) / 1000000;
+    EXPECT_LT(usedMs, (c.stopAfterMs ? c.stopAfterMs : c.timeMs) + 5000) << usedMs << " ms of processor time";
     EXPECT_TRUE(job.Png().isEmpty());
     EXPECT_TRUE(job.Why().startsWith(QLatin1String(c.why))) << job.Why().toStdString();
   }

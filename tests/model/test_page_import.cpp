@@ -1097,6 +1097,21 @@ TEST(HtmlSourceText, TextOfAPageWithoutTheBrowser) {
   }
   // The text is capped.
   EXPECT_EQ(TextOfHtmlSource(QByteArray(5000, 'x'), 100).text.size(), 100);
+  // Read until it is told to stop, within a few thousand characters of
+  // where it was told; never told, it reads to its end.
+  QByteArray words;
+  for (int i = 0; i < 20000; ++i) words += "<p>word" + QByteArray::number(i) + "</p>";
+  int asked = 0;
+  const THtmlSourceText cut = TextOfHtmlSource(words, 1024 * 1024, [&asked] { return ++asked >= 3; });
+  EXPECT_EQ(asked, 3);
+  EXPECT_GE(cut.readChars, 3 * 4096);
+  EXPECT_LT(cut.readChars, 4 * 4096 + 100);
+  EXPECT_EQ(cut.sourceChars, words.size());
+  EXPECT_TRUE(cut.text.startsWith("word0\nword1\n")) << cut.text.left(40).toStdString();
+  EXPECT_FALSE(cut.text.contains("word19999"));
+  const THtmlSourceText whole = TextOfHtmlSource(words, 1024 * 1024, [] { return false; });
+  EXPECT_EQ(whole.readChars, -1);
+  EXPECT_TRUE(whole.text.endsWith("word19999"));
 }
 
 TEST_F(PageImportTest, PlainTextDocumentBecomesOneTextBox) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 
+#include "common/TestWaits.h"
 #include "model/ModelAssert.h"
 #include "model/ModelTestUtil.h"
 #include "model/cwUndoRedo.h"
@@ -723,7 +724,7 @@ TEST_F(SiteTest, BuiltSiteSavesValidXmlAndReopensEqual) {
   ASSERT_TRUE(site.SaveToFile(path));
   QProcess lint;
   lint.start("xmllint", {"--noout", path});
-  ASSERT_TRUE(lint.waitForFinished(30000));
+  ASSERT_TRUE(lint.waitForFinished(tavolin::test::kReadyWaitMs));
   EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 
   TXMLWebSite again;

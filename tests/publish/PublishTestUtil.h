@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 
+#include "common/TestWaits.h"
 #include "common/TestEnv.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
@@ -80,7 +81,7 @@ class PublishTest : public ::testing::Test {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForFinished(60000)) return -1;
+    if (!p.waitForFinished(tavolin::test::kReadyWaitMs)) return -1;
     if (out) *out = QString::fromUtf8(p.readAll());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }

@@ -358,6 +358,8 @@ HtmlPageReader* TfrmEditMain::WebParser() {
 
 void TfrmEditMain::ImportHtmlPage(const QString& address) {
   if (!CurrentSite || g_importRunning) return;
+  // The import's time counts from here.
+  const qint64 began = QDeadlineTimer::current().deadline();
   HtmlPageReader* parser = WebParser();
   TfrmProgress progress;
   ImportProgress = &progress;
@@ -387,7 +389,14 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
   const qint64 limitMs = HtmlPageReader::ImportTimeLimit();
   const qint64 textFrom = limitMs - std::min(limitMs / 2, limitMs / 8 + limitMs * localPageMegabytes(address) / 80);
   const qint64 stopMs = std::min<qint64>(HtmlPageReader::LoadTimeout(), textFrom - limitMs / 8);
-  const QDeadlineTimer stopLoad(stopMs), giveUpLoad(textFrom - limitMs / 16), walkEnd(textFrom), end(limitMs);
+  const auto after = [began](qint64 ms) {
+    QDeadlineTimer at;
+    at.setDeadline(began + ms);
+    return at;
+  };
+  const QDeadlineTimer stopLoad = after(stopMs), giveUpLoad = after(textFrom - limitMs / 16), walkEnd = after(textFrom),
+                       end = after(limitMs);
+  HtmlPageReader::NoteWait(QStringLiteral("import"), end);
   const QString importSeconds = QString::number((limitMs + 999) / 1000);
   progress.SetCaption(QStringLiteral("Opening web page, please wait..."));
   parser->setLayoutWidth(wbEditor_ ? wbEditor_->width() : 0);
@@ -488,13 +497,23 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
         source.truncate(at);
         lateAt = at;
       }
-      if (lateAt >= 0)
-        downloads.LeftOut(QStringLiteral("the page's text past the first %1 of its source (not read: the import's %2 "
-                                         "seconds would have been up before it was)")
-                              .arg(byteSize(lateAt), importSeconds));
+      const auto noteLate = [&] {
+        if (lateAt >= 0)
+          downloads.LeftOut(QStringLiteral("the page's text past the first %1 of its source (not read: the import's "
+                                           "%2 seconds would have been up before it was)")
+                                .arg(byteSize(lateAt), importSeconds));
+      };
       if (!source.isEmpty() && !progress.Cancelled()) {
-        const THtmlSourceText text = TextOfHtmlSource(source, kMaxSourceText);
+        // However slowly a busy machine reads it, the reading ends where
+        // only the last steps' time is left.
+        const QDeadlineTimer readBy = after(limitMs - limitMs / 32);
+        HtmlPageReader::NoteWait(QStringLiteral("the page's text"), readBy);
+        const THtmlSourceText text =
+            TextOfHtmlSource(source, kMaxSourceText, [&readBy] { return readBy.hasExpired(); });
+        if (text.readChars >= 0 && text.sourceChars > 0)
+          lateAt = qint64(double(source.size()) * double(text.readChars) / double(text.sourceChars));
         source.clear();
+        noteLate();
         if (sourceCut)
           downloads.LeftOut(QStringLiteral("the page past the first %1 MB of its source")
                                 .arg((QUrl(url).isLocalFile() ? kMaxSourceBytes
@@ -507,6 +526,8 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
             downloads.LeftOut(QStringLiteral("%1 characters of text past the first 32 MB of the page's text")
                                   .arg(text.leftOut));
         }
+      } else {
+        noteLate();
       }
       if (!opened && !progress.Cancelled() && tooLarge)
         notes << QStringLiteral("%1 was not imported: %2.").arg(address.left(300), parser->refusedPage());

@@ -1678,6 +1678,23 @@ class ParserPage : public QWebEnginePage {
 
 void HtmlPageReader::SetLoadTimeout(int milliseconds) { g_loadTimeoutMs = std::max(100, milliseconds); }
 int HtmlPageReader::LoadTimeout() { return g_loadTimeoutMs; }
+
+namespace {
+QList<HtmlPageReader::Wait>& notedWaits() {
+  static QList<HtmlPageReader::Wait> waits;
+  return waits;
+}
+// The earlier of two moments.
+QDeadlineTimer earlier(QDeadlineTimer a, QDeadlineTimer b) { return a.deadline() <= b.deadline() ? a : b; }
+}  // namespace
+
+void HtmlPageReader::NoteWait(const QString& step, QDeadlineTimer endsBy) {
+  QList<Wait>& waits = notedWaits();
+  if (waits.size() >= MaxNotedWaits) waits.removeFirst();
+  waits.append({step, QDeadlineTimer::current().deadline(), endsBy.deadline()});
+}
+QList<HtmlPageReader::Wait> HtmlPageReader::NotedWaits() { return notedWaits(); }
+void HtmlPageReader::ClearNotedWaits() { notedWaits().clear(); }
 int HtmlPageReader::ImportTimeLimit() { return g_loadTimeoutMs + g_loadTimeoutMs / 2; }
 void HtmlPageReader::SetWalkPauseForTest(int milliseconds) { g_walkPauseMs = std::max(0, milliseconds); }
 void HtmlPageReader::SetMaxAnswerCharsForTest(qint64 chars) { g_maxAnswerChars = chars > 0 ? chars : MaxAnswerChars; }
@@ -1838,6 +1855,10 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
   bool stopped = false, wasCancelled = false;
   QElapsedTimer clock;
   clock.start();
+  // Stopped by its own time or stopBy, given up a quarter of its time later
+  // or at giveUp.
+  const QDeadlineTimer loadEnd = earlier(QDeadlineTimer(qint64(g_loadTimeoutMs) + g_loadTimeoutMs / 4), giveUp);
+  NoteWait(QStringLiteral("the page's load"), loadEnd);
   QTimer tick;
   tick.setInterval(MemoryCheckMs);
   connect(&tick, &QTimer::timeout, &loop, [&] {
@@ -1868,7 +1889,9 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
     QTimer settle;
     settle.setSingleShot(true);
     connect(&settle, &QTimer::timeout, &loop, &QEventLoop::quit);
-    settle.start(200);
+    const QDeadlineTimer settled = earlier(QDeadlineTimer(200), giveUp);
+    NoteWait(QStringLiteral("the end of the page's process"), settled);
+    settle.start(int(std::max<qint64>(0, settled.remainingTime())));
     loop.exec();
   }
   tick.stop();
@@ -1965,7 +1988,9 @@ bool HtmlPageReader::answer(const QString& script, qint64 memoryLimit, QDeadline
   QTimer limit;
   limit.setSingleShot(true);
   connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  limit.start(int(std::clamp<qint64>(until.remainingTime(), 0, g_loadTimeoutMs)));
+  const QDeadlineTimer answerBy = earlier(QDeadlineTimer(g_loadTimeoutMs), until);
+  NoteWait(QStringLiteral("the browser's answer"), answerBy);
+  limit.start(int(std::clamp<qint64>(answerBy.remainingTime(), 0, g_loadTimeoutMs)));
   const auto ended = connect(page_, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
   QTimer watch;
   connect(&watch, &QTimer::timeout, &loop, [this, &loop, memoryLimit] {
@@ -2100,9 +2125,10 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
     LeftOut(shown + QStringLiteral(" (not loaded: ") + late + QLatin1Char(')'));
     return false;
   }
-  const qint64 importLeft = end_.isForever() ? totalLeft : end_.remainingTime();
-  const bool byImport = importLeft < std::min<qint64>(FileTimeLimit(), totalLeft);
-  const qint64 limit = std::min({qint64(FileTimeLimit()), totalLeft, importLeft});
+  const QDeadlineTimer ownEnd(std::min<qint64>(FileTimeLimit(), totalLeft));
+  const QDeadlineTimer fileEnd = earlier(ownEnd, end_);
+  const bool byImport = fileEnd.deadline() < ownEnd.deadline();
+  const qint64 limit = std::max<qint64>(0, fileEnd.remainingTime());
   // Gathered here (a file has at most 32 MB); Download writes it beside the
   // target and renames it only when whole.
   bool cutShort = false;
@@ -2153,8 +2179,7 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
     }
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QElapsedTimer started;
-  started.start();
+  HtmlPageReader::NoteWait(shown.left(300), fileEnd);
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
     if (cancelled_ && cancelled_()) {
@@ -2164,7 +2189,7 @@ bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std:
       // What came is kept: the rest of the import needs the time.
       cutShort = true;
       reply->abort();
-    } else if (started.elapsed() > limit) {
+    } else if (fileEnd.hasExpired()) {
       // However steadily it comes in, a file has its time.
       failed = timedOut = true;
       why = byImport ? QStringLiteral("not loaded: ") + OutOfTime()

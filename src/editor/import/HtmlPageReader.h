@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,19 @@ class HtmlPageReader : public QObject {
   // Tests: the walk first waits this long in the browser, as it does on a
   // page the browser takes long to lay out.
   static void SetWalkPauseForTest(int milliseconds);
+  // What an import waited for (the page's load, the browser's answers, each
+  // file), when the wait began and the moment it was to end by at the
+  // latest (QDeadlineTimer::deadline(): milliseconds of the steady clock),
+  // the import itself among them: tests read the import's time from them,
+  // which a busy machine does not move. The last MaxNotedWaits are kept.
+  struct Wait {
+    QString step;
+    qint64 began = 0, endsBy = 0;
+  };
+  static constexpr int MaxNotedWaits = 1000;
+  static void NoteWait(const QString& step, QDeadlineTimer endsBy);
+  static QList<Wait> NotedWaits();
+  static void ClearNotedWaits();
 
   // The most characters the walk may hand over: its text and markup are
   // capped, but what the page holds beside them is not.

@@ -358,10 +358,14 @@ TEST(ScriptObjects, SlideShowInsertEditExportAndPlayInABrowser) {
   exported.close();
   EXPECT_TRUE(html.contains("AutoPlayTime=3")) << html.toStdString();
   // The show sets its picture once it has read its playlist, after the page
-  // loaded: a moment later the page records what its pictures show.
-  html.replace("</body>", "<script>setTimeout(function(){var s=[];for(var i=0;i<document.images.length;i++)"
-                          "s.push(document.images[i].src.split('/').pop()+':'+document.images[i].naturalWidth);"
-                          "document.body.setAttribute('data-shown',s.join(' '));},400);</script></body>",
+  // loaded (later still on a busy machine): once a picture of the page has
+  // loaded, the page records what its pictures show.
+  html.replace("</body>", "<script>window.addEventListener('load',function record(){var s=[],shown=false;"
+                          "for(var i=0;i<document.images.length;i++){var m=document.images[i];"
+                          "if(m.getAttribute('src')&&m.complete&&m.naturalWidth>0)shown=true;"
+                          "s.push(m.src.split('/').pop()+':'+m.naturalWidth);}"
+                          "if(shown)document.body.setAttribute('data-shown',s.join(' '));"
+                          "else setTimeout(record,20);});</script></body>",
                Qt::CaseInsensitive);
   QFile later(out + "later.html");
   ASSERT_TRUE(later.open(QIODevice::WriteOnly));
@@ -373,7 +377,7 @@ TEST(ScriptObjects, SlideShowInsertEditExportAndPlayInABrowser) {
   EXPECT_EQ(f.page()->GetComponentCount(), before);
 
   QString dom;
-  const QString result = test::chromiumCheck(out, "later.html", &dom);
+  const QString result = test::chromiumCheck(out, "later.html", &dom, "document.body.hasAttribute('data-shown')");
   ASSERT_FALSE(result.isEmpty()) << "chromium is not installed";
   EXPECT_TRUE(result.endsWith(" errors 0")) << result.toStdString();
   const QRegularExpression shown("data-shown=\"([^\"]*)\"");

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "common/TestWaits.h"
 #include "common/TestEnv.h"
 #include "editor/ChromiumLayout.h"
 #include "editor/EditorSiteFixture.h"
@@ -112,7 +113,7 @@ QString pdfText(const QByteArray& pdf) {
   out.close();
   QProcess p;
   p.start(QStandardPaths::findExecutable("pdftotext"), {file, "-"});
-  if (!p.waitForFinished(30000)) return QString();
+  if (!p.waitForFinished(tavolin::test::kReadyWaitMs)) return QString();
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 

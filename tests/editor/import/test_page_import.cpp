@@ -31,6 +31,7 @@
 #include "editor/import/EditorImport.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "editor/import/HtmlPageReader.h"
+#include "editor/import/ImportTimes.h"
 #include "editor/LocalHttpServer.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
@@ -683,21 +684,18 @@ TEST(PageImport, RemotePagesFillTheEmptyStartPageStopLateAndFailOpenly) {
   // what it had read (the walk's time is a share of the time-out; the page
   // then came as its text alone): a page it made steps aside.
   int limit = 4000;
-  qint64 took = 0;
   TXMLWebPage* slow = nullptr;
   for (;; limit *= 2) {
     HtmlPageReader::SetLoadTimeout(limit);
     f.boxes->boxes.clear();
     if (slow) slow->SetName("partly");
-    QElapsedTimer clock;
-    clock.start();
+    HtmlPageReader::ClearNotedWaits();
     f.editor->ImportHtmlPage(server.url("/slow.html"));
-    took = clock.elapsed();
     slow = CurrentSite->FindPageByName("slow");
     const bool tooSlow = !slow || !f.firstOfKind(slow, ckIFrame);
     if (!tooSlow || limit >= 64000) break;
   }
-  EXPECT_LT(took, qint64(limit) * 5);
+  EXPECT_TRUE(StepsEndWithinTheImportsTime());
   const QStringList names = f.pageNames();
   ASSERT_EQ(names.mid(0, 2), (QStringList{"index", "index2"}));
   ASSERT_EQ(names.last(), "slow");

@@ -234,13 +234,14 @@ TEST(PageImportDrawings, CancelEndsADrawingUnderWay) {
     SCOPED_TRACE(c.name);
     SetDrawingLimitsForTest(1e18, 600000);
     ASSERT_TRUE(writeFile(dir + "cancel.html", c.page));
-    QElapsedTimer sinceCancel;
+    // The drawings' processor time when Cancel was pressed.
+    qint64 atCancel = -1;
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
       // Cancel once the drawing is under way.
-      if (!sinceCancel.isValid() && DrawingsUnderWay() > 0 && ImportProgress) {
-        sinceCancel.start();
+      if (atCancel < 0 && DrawingsUnderWay() > 0 && ImportProgress) {
+        atCancel = DrawingsProcessorNs();
         ImportProgress->btnCancelClick();
       }
     });
@@ -248,22 +249,26 @@ TEST(PageImportDrawings, CancelEndsADrawingUnderWay) {
     f.editor->ImportHtmlPage(dir + "cancel.html");
     watch.stop();
     SetDrawingLimitsForTest(0, 0);
-    ASSERT_TRUE(sinceCancel.isValid()) << "the drawing never started: " << f.lastMessage().toStdString();
-    // Generous for a loaded machine: drawn whole, the ring takes minutes.
-    EXPECT_LT(sinceCancel.elapsed(), 30000);
+    ASSERT_GE(atCancel, 0) << "the drawing never started: " << f.lastMessage().toStdString();
     EXPECT_FALSE(HtmlImportRunning());
     EXPECT_EQ(CurrentSite->GetPageCount(), pages);
-    EXPECT_TRUE(waitFor([] { return DrawingsUnderWay() == 0; }, 30000));
+    EXPECT_TRUE(waitFor([] { return DrawingsUnderWay() == 0; }));
+    // Drawn whole, the ring takes minutes of processor time; stopped, the
+    // drawing ends within the strip under way, however busy the machine.
+    const qint64 afterCancelMs = (DrawingsProcessorNs() - atCancel) / 1000000;
+    EXPECT_LT(afterCancelMs, 5000) << afterCancelMs << " ms of processor time after Cancel";
     EXPECT_TRUE(f.editor->isEnabled());
   }
 }
 
 // Imports the page twice: whole, counting the ticks of the window's timer
 // and of a timer nothing holds while import work is under way (the first
-// must keep up with the second); then cancelled as soon as some is under
-// way, which must end it long before it would have ended.
+// must keep up with the second), and the processor time the work used;
+// then cancelled as soon as some is under way, after which the work must
+// use a small part of that time (processor time, which a busy machine does
+// not stretch as it stretches the clock).
 void expectAnswersAndStops(DrawingsFixture& f, const QString& page, const QString& name) {
-  int whole = 0;
+  qint64 whole = 0;
   {
     int windowTicks = 0;
     QTimer window;
@@ -272,33 +277,37 @@ void expectAnswersAndStops(DrawingsFixture& f, const QString& page, const QStrin
       if (ImportWorkUnderWay() > 0) ++windowTicks;
     });
     WorkTicks free;
+    const qint64 before = ImportWorkProcessorNs();
     window.start();
     f.editor->ImportHtmlPage(page);
     window.stop();
-    whole = free.stop();
+    const int ticks = free.stop();
+    EXPECT_TRUE(waitFor([] { return ImportWorkUnderWay() == 0; }));
+    whole = ImportWorkProcessorNs() - before;
     ASSERT_NE(CurrentSite->FindPageByName(name), nullptr) << f.lastMessage().toStdString();
     // The work took long enough to tell (a tenth of a second at the least).
-    ASSERT_GE(whole, 10) << "done in " << whole << " ticks";
-    EXPECT_GE(windowTicks * 4, whole) << windowTicks << " of " << whole;
+    ASSERT_GE(ticks, 10) << "done in " << ticks << " ticks";
+    ASSERT_GE(whole, 50'000'000) << "done in " << whole / 1000 << " us of processor time";
+    EXPECT_GE(windowTicks * 4, ticks) << windowTicks << " of " << ticks;
   }
   const qsizetype pages = CurrentSite->GetPageCount();
-  int afterCancel = -1;
-  WorkTicks free;
+  qint64 atCancel = -1;
   QTimer watch;
   watch.setInterval(10);
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (afterCancel < 0 && ImportWorkUnderWay() > 0 && ImportProgress) {
-      afterCancel = free.ticks();
+    if (atCancel < 0 && ImportWorkUnderWay() > 0 && ImportProgress) {
+      atCancel = ImportWorkProcessorNs();
       ImportProgress->btnCancelClick();
     }
   });
   watch.start();
   f.editor->ImportHtmlPage(page);
   watch.stop();
-  EXPECT_TRUE(waitFor([] { return ImportWorkUnderWay() == 0; }, 30000));
-  const int all = free.stop();
-  ASSERT_GE(afterCancel, 0) << "the work never started";
-  EXPECT_LE((all - afterCancel) * 3, whole) << all - afterCancel << " ticks after Cancel, " << whole << " whole";
+  EXPECT_TRUE(waitFor([] { return ImportWorkUnderWay() == 0; }));
+  ASSERT_GE(atCancel, 0) << "the work never started";
+  const qint64 afterCancel = ImportWorkProcessorNs() - atCancel;
+  EXPECT_LE(afterCancel * 3, whole) << afterCancel / 1000 << " us of processor time after Cancel, " << whole / 1000
+                                    << " us whole";
   EXPECT_FALSE(HtmlImportRunning());
   EXPECT_EQ(CurrentSite->GetPageCount(), pages);
   EXPECT_TRUE(f.editor->isEnabled());

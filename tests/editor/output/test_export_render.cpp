@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include "common/TestWaits.h"
 #include "model/dwWebSite.h"
 #include "publish/PublishTestUtil.h"
 #include "publish/SitePublish.h"
@@ -27,7 +28,7 @@ QJsonObject boxOf(QWebEnginePage& page, const QString& id) {
         result = QJsonDocument::fromJson(v.toString().toUtf8()).object();
         loop.quit();
       });
-  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
   loop.exec();
   return result;
 }
@@ -46,7 +47,7 @@ TEST_F(ExportRenderTest, ObjectBoxesSitWhereTheSiteSays) {
     loaded = ok;
     loop.quit();
   });
-  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
   page.load(QUrl::fromLocalFile(job.OutputFolder + "index.html"));
   loop.exec();
   ASSERT_TRUE(loaded);
@@ -72,7 +73,7 @@ TEST_F(ExportRenderTest, ObjectBoxesSitWhereTheSiteSays) {
     naturalWidth = v.toInt();
     imgLoop.quit();
   });
-  QTimer::singleShot(20000, &imgLoop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &imgLoop, &QEventLoop::quit);
   imgLoop.exec();
   EXPECT_EQ(naturalWidth, 40);
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/TestWaits.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "common/TestEnv.h"
@@ -84,7 +85,7 @@ int redPixels(const QImage& image) {
 QString wordsOfPdf(const QString& pdf) {
   QProcess p;
   p.start(QStandardPaths::findExecutable("pdftotext"), {pdf, "-"});
-  if (!p.waitForFinished(30000)) return QString();
+  if (!p.waitForFinished(tavolin::test::kReadyWaitMs)) return QString();
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 

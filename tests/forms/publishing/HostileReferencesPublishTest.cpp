@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 
+#include "common/TestWaits.h"
 #include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
 #include "common/HostileReferences.h"
@@ -44,7 +45,7 @@ TEST_F(HostileReferencesPublish, TheServerGetsNoPrivateFile) {
   w.StartPublish();
   QElapsedTimer clock;
   clock.start();
-  while (ended == 0 && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (ended == 0 && clock.elapsed() < test::kReadyWaitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_EQ(ended, 1);
 
   const QString log = w.MsgMemo->toPlainText();

@@ -1,3 +1,4 @@
+#include "common/TestWaits.h"
 #include "forms/publishing/wPublish.h"
 #include "forms/publishing/wPublishNewSite.h"
 #include "forms/publishing/wPublishState.h"
@@ -67,7 +68,7 @@ class PublishDialog : public test::PublishTest {
       return p.TryAccept();
     };
   }
-  static bool waitFor(const std::function<bool()>& done, int ms = 30000) {
+  static bool waitFor(const std::function<bool()>& done, int ms = test::kReadyWaitMs) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -503,13 +504,13 @@ TEST_F(PublishDialog, StopAnswersAtOnceAndResumeFinishes) {
   BlockingSession* session = nullptr;
   int ended = 0;
   startOverBlockingSessions(w, site_, pmAll, true, session, ended);
-  ASSERT_TRUE(waitFor([&] { return session && session->puts >= 1; }, 10000));
+  ASSERT_TRUE(waitFor([&] { return session && session->puts >= 1; }));
   EXPECT_TRUE(w.Running());
   EXPECT_FALSE(w.btnOK->isEnabled());
   QElapsedTimer clock;
   clock.start();
   w.btnStop->click();
-  ASSERT_TRUE(waitFor([&] { return ended == 1; }, 10000));
+  ASSERT_TRUE(waitFor([&] { return ended == 1; }));
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_EQ(w.btnStop->text(), QStringLiteral("&Resume"));
   EXPECT_TRUE(w.btnOK->isEnabled());
@@ -518,7 +519,7 @@ TEST_F(PublishDialog, StopAnswersAtOnceAndResumeFinishes) {
 
   session->block = false;
   w.btnStop->click();
-  ASSERT_TRUE(waitFor([&] { return ended == 2; }, 10000));
+  ASSERT_TRUE(waitFor([&] { return ended == 2; }));
   EXPECT_TRUE(w.Succeeded());
   EXPECT_EQ(session->opens, 2);
   EXPECT_FALSE(w.btnStop->isEnabled());
@@ -543,7 +544,7 @@ TEST_F(PublishDialog, HtmlOnlyPublishingTellsOfFilesThisComputerLacks) {
   BlockingSession* session = nullptr;
   int ended = 0;
   startOverBlockingSessions(w, site_, pmPagesOnly, false, session, ended);
-  ASSERT_TRUE(waitFor([&] { return ended == 1; }, 10000));
+  ASSERT_TRUE(waitFor([&] { return ended == 1; }));
   const QString log = w.MsgMemo->toPlainText();
   EXPECT_TRUE(log.contains(told)) << log.toStdString();
   EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("Publishing Completed ! \n\\d+ files sent to the server\\.$"))))

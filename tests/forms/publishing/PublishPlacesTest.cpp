@@ -2,6 +2,7 @@
 // to a test FTP server: each place gets what it lacks from this site, the
 // site map goes when it changes, every publication ends with words, and
 // names a site file spoilt are never printed raw nor written.
+#include "common/TestWaits.h"
 #include "forms/publishing/wPublish.h"
 #include "forms/publishing/wPublishNewSite.h"
 #include "forms/publishing/wPublishState.h"
@@ -131,7 +132,7 @@ class PublishPlaces : public test::PublishTest {
       w.show();
       QElapsedTimer clock;
       clock.start();
-      while (ended == 0 && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      while (ended == 0 && clock.elapsed() < test::kReadyWaitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       EXPECT_EQ(ended, 1);
       log = w.MsgMemo->toPlainText();
       w.btnOK->click();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 
+#include "common/TestWaits.h"
 #include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
 #include "common/SiteFileReaders.h"
@@ -61,7 +62,7 @@ TEST_F(SiteReadersPublish, TheServerGetsNoByteOfAPrivateFileNamedEverywhere) {
     w.StartPublish();
     QElapsedTimer clock;
     clock.start();
-    while (ended == 0 && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (ended == 0 && clock.elapsed() < test::kReadyWaitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(ended, 1);
     // The publication ran: its pages are on the server.
     EXPECT_TRUE(QFileInfo(server.root() + remote + QStringLiteral("/index.html")).isFile())

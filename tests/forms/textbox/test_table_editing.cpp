@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include "common/TestWaits.h"
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
 #include "forms/TypedTextCheck.h"
@@ -149,7 +150,7 @@ QVariant runJs(QWebEnginePage& page, const QString& script) {
     result = v;
     loop.quit();
   });
-  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
   loop.exec();
   return result;
 }
@@ -311,7 +312,7 @@ TEST(TableEditing, InsertEditUndoRedoOkExportAndReopen) {
     loaded = ok;
     loop.quit();
   });
-  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
   page.load(QUrl::fromLocalFile(file));
   loop.exec();
   ASSERT_TRUE(loaded);

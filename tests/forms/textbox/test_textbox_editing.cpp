@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include "common/TestWaits.h"
 #include "common/MetafileBuilder.h"
 #include "forms/ModalAnswer.h"
 #include "app/RegisterDialogs.h"
@@ -96,7 +97,7 @@ QVariant runJs(QWebEnginePage& page, const QString& script) {
     result = v;
     loop.quit();
   });
-  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
   loop.exec();
   return result;
 }
@@ -234,7 +235,7 @@ TEST(TextBoxEditing, DoubleClickEditOkUndoRedoAndTheExportedPage) {
     loaded = ok;
     loop.quit();
   });
-  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
   page.load(QUrl::fromLocalFile(out + "index.html"));
   loop.exec();
   ASSERT_TRUE(loaded);
@@ -304,7 +305,7 @@ TEST(TextBoxEditing, APastedPictureExportsAsARealFileThatLoads) {
     loaded = ok;
     loop.quit();
   });
-  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
   page.load(QUrl::fromLocalFile(out + "index.html"));
   loop.exec();
   ASSERT_TRUE(loaded);
@@ -438,7 +439,7 @@ TEST(TextBoxEditing, APastedOrDroppedMetafileIsKeptThroughSaveReopenAndExport) {
       loaded = ok;
       loop.quit();
     });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
     view.load(QUrl::fromLocalFile(out + "index.html"));
     loop.exec();
     ASSERT_TRUE(loaded);

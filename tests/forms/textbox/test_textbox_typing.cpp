@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include "common/TestWaits.h"
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
 #include "forms/TypedTextCheck.h"
@@ -74,7 +75,7 @@ QVariant runJs(QWebEnginePage& page, const QString& script) {
     result = v;
     loop.quit();
   });
-  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
   loop.exec();
   return result;
 }
@@ -95,7 +96,7 @@ QString exportedWords(TypingFixture& f, const QString& id) {
     loaded = ok;
     loop.quit();
   });
-  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
   page.load(QUrl::fromLocalFile(file));
   loop.exec();
   EXPECT_TRUE(loaded);

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestWaits.h"
 #include "common/PictureBytes.h"
 #include "common/MetafileBuilder.h"
 #include "richtext/RVDocTestUtil.h"
@@ -390,7 +391,7 @@ TEST(RichTextEditDrop, TheDropCaretFollowsTheDragAndReadOnlyEditorsRefuse) {
   tall.over(m, QPoint(10, 5));
   QElapsedTimer waited;
   waited.start();
-  while (tall.rt.VPos() >= from && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (tall.rt.VPos() >= from && waited.elapsed() < test::kReadyWaitMs) QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_LT(tall.rt.VPos(), from);
   QApplication::sendEvent(tall.rt.viewport(), &leave);
   const int stopped = tall.rt.VPos();

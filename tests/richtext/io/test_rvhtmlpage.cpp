@@ -1,5 +1,6 @@
 // The text-box HTML in a real page: it passes tidy without nesting errors and
 // Qt WebEngine shows every run in its style's weight, slant, size and colour.
+#include "common/TestWaits.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/io/CRVDataHTML.h"
 #include "richtext/io/RVFuncs.h"
@@ -148,7 +149,7 @@ TEST(RVHtmlPage, FragmentsPassTidyWithoutNestingErrors) {
     f.close();
     QProcess p;
     p.start(tidy, {"-e", "-q", path});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(tavolin::test::kReadyWaitMs));
     const QString report = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
     for (const QString& line : report.split('\n', Qt::SkipEmptyParts)) {
       EXPECT_FALSE(line.contains("Error:")) << line.toStdString();
@@ -172,7 +173,7 @@ TEST(RVHtmlPage, WebEngineShowsEachRunInItsStyle) {
       loaded = ok;
       loop.quit();
     });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
     page.setHtml(QString::fromUtf8(pageOf(d.Html(options), "<!DOCTYPE html>", defaultCss())),
                  QUrl("file:///nowhere/"));
     loop.exec();
@@ -189,7 +190,7 @@ TEST(RVHtmlPage, WebEngineShowsEachRunInItsStyle) {
           found = QJsonDocument::fromJson(v.toString().toUtf8()).array();
           js.quit();
         });
-    QTimer::singleShot(20000, &js, &QEventLoop::quit);
+    QTimer::singleShot(tavolin::test::kReadyWaitMs, &js, &QEventLoop::quit);
     js.exec();
     ASSERT_FALSE(found.isEmpty());
 

@@ -1,6 +1,7 @@
 // HTML read into a document and written back shows the same text in the same
 // styles: both pages are rendered by Qt WebEngine and every word is compared
 // with its weight, slant, size, colour and decorations.
+#include "common/TestWaits.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/io/CRVDataHTML.h"
 #include "richtext/io/RVHtmlImporter.h"
@@ -54,7 +55,7 @@ Rendered render(QWebEnginePage& view, const QByteArray& page) {
     loaded = ok;
     loop.quit();
   });
-  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &loop, &QEventLoop::quit);
   view.setHtml(QString::fromUtf8(page), QUrl("file:///nowhere/"));
   loop.exec();
   if (!loaded) return r;
@@ -67,7 +68,7 @@ Rendered render(QWebEnginePage& view, const QByteArray& page) {
     *answer = v;
     if (waiting) waiting->quit();
   });
-  QTimer::singleShot(20000, &js, &QEventLoop::quit);
+  QTimer::singleShot(tavolin::test::kReadyWaitMs, &js, &QEventLoop::quit);
   js.exec();
   const QJsonObject o = QJsonDocument::fromJson(answer->toString().toUtf8()).object();
   QString t = o["text"].toString();

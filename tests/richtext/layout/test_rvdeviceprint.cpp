@@ -22,6 +22,7 @@
 #include <map>
 #include <vector>
 
+#include "common/TestWaits.h"
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/layout/RVDrawer.h"
@@ -44,7 +45,7 @@ struct PdfWord {
 std::vector<PdfWord> pdfWords(const QString& pdf) {
   QProcess p;
   p.start(QStandardPaths::findExecutable("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  if (!p.waitForFinished(tavolin::test::kReadyWaitMs) || p.exitCode() != 0) return {};
   const QString html = QString::fromUtf8(p.readAllStandardOutput());
   static const QRegularExpression word(
       R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");

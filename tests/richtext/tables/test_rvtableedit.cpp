@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "common/TestWaits.h"
 #include "richtext/RVDocTestUtil.h"
 #include "richtext/document/RVGraphic.h"
 #include "richtext/tables/RVTInplace.h"
@@ -552,7 +553,7 @@ TEST(RVTableEdit, ADragFromACellEditorBelowTheControlScrollsIt) {
   // seconds); only a fault runs into the minute.
   QElapsedTimer clock;
   clock.start();
-  while (e.rt.RVData()->GetVOffs() == 0 && clock.elapsed() < 60000) QApplication::processEvents();
+  while (e.rt.RVData()->GetVOffs() == 0 && clock.elapsed() < test::kReadyWaitMs) QApplication::processEvents();
   EXPECT_GT(e.rt.RVData()->GetVOffs(), 0);
   EXPECT_TRUE(e.t->PartiallySelected());
   e.mouse(w, QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
