@@ -87,6 +87,26 @@ QString waitForText(TfrmEditorText& w, const QString& want) {
   return documentText(*w.rvEditor->RVData(), false);
 }
 
+// Keys grouped by the letter they make: a dead key or the compose key goes
+// with the keys that follow it up to the one that completes the letter.
+QList<QStringList> lettersOf(const QStringList& keys) {
+  QList<QStringList> letters;
+  QStringList pending;
+  int owed = 0;  // keys still owed to a dead key or a compose sequence
+  for (const QString& k : keys) {
+    pending << k;
+    if (k.startsWith(QLatin1String("dead_"))) owed = 1;
+    else if (k == QLatin1String("Multi_key")) owed = 2;
+    else if (owed > 0 && --owed > 0) continue;
+    if (owed == 0) {
+      letters << pending;
+      pending.clear();
+    }
+  }
+  if (!pending.isEmpty()) letters << pending;
+  return letters;
+}
+
 bool onRealXServer() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 }  // namespace
@@ -232,7 +252,15 @@ TEST(KeyboardLayoutTypingOnXServer, LettersOfOtherLayoutsDeadKeysAndAltGrAreStor
       SCOPED_TRACE(c.what);
       ASSERT_EQ(runTool(QStringLiteral("setxkbmap"), c.setxkbmap), "");
       QTest::qWait(300);
-      ASSERT_EQ(pressKeys(c.keys + QStringList{QStringLiteral("space")}), "");
+      // Each letter's keys go in once the one before has arrived, as a user
+      // types: Qt queues a plain key's event but hands a composed letter over
+      // at once, so keys sent faster than a busy window takes them can come in
+      // out of order ("t" after the "é" typed behind it).
+      for (const QStringList& letter : lettersOf(c.keys + QStringList{QStringLiteral("space")})) {
+        const QString before = documentText(*w->rvEditor->RVData(), false);
+        ASSERT_EQ(pressKeys(letter), "");
+        (void)QTest::qWaitFor([&] { return documentText(*w->rvEditor->RVData(), false) != before; }, 10000);
+      }
       expected += c.letters + QLatin1Char(' ');
       EXPECT_EQ(waitForText(*w, expected).toStdString(), expected.toStdString());
     }
