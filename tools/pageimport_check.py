@@ -35,13 +35,18 @@ PIL and numpy: apt-get install python3-pil python3-numpy, and run it with
   covered   words of the checked page that a line of text of another object
             overlaps, or a picture or a box with a background of an object
             drawn above theirs (a fifth of the word's area or more)
-  colour    words lost by colour: words the original draws apart from
-            their ground that the checked page shows in place (as for
-            seen%) but whose box there holds no pixel apart from its ground
-            (the box's most common colour; apart: a channel differs by more
-            than 24), as black text on a black box; the totals also give
-            the words the originals themselves draw on their own colour,
-            which count for neither page
+  colour    words lost by colour, judged as the web judges readability: a
+            word's contrast with its ground is the contrast ratio of the
+            relative luminances (WCAG) of its ground (the most common colour
+            of its box) and of its pixel that stands furthest from it (the
+            lowest over the pieces of a word); a word is lost when the
+            original draws it at 3:1 or more and the checked page shows it
+            in place (as for seen%) below 3:1, as link blue on near-black;
+            the totals also give the words the originals themselves draw
+            below 3:1, which count for neither page. Words of a script for
+            which this machine has no face (fc-list finds none holding its
+            letters: the original itself draws boxes) are left out of the
+            colour count, and the run says so
   pic/txt   objects that cover text of another object: pairs (a picture
             over text; text, or a box with a background, over text);
             the totals also give text drawn over a picture of another
@@ -344,10 +349,9 @@ SCRIPT = re.compile(rb"<script\b.*?</script\s*>", re.I | re.S)
 VIEW_HEIGHT = 768
 _window_extra = None
 
-# A word whose box holds no pixel further than this from its ground (the
-# box's most common colour, by the largest difference of a channel) cannot
-# be told from what lies behind it.
-APART = 24
+# The contrast ratio below which a word does not stand apart from its
+# ground (WCAG's least for large text and for parts of a page).
+READABLE = 3.0
 
 
 class Browser:
@@ -467,18 +471,62 @@ def window_height(width):
     return VIEW_HEIGHT + _window_extra
 
 
-def apart(region):
-    """Whether a region of pixels holds one that stands apart from its most
-    common colour (a word drawn on its ground, not in its ground's colour)."""
+def luminance(rgb):
+    """Relative luminances (WCAG) of an array of sRGB pixels (..., 3)."""
+    import numpy
+    c = rgb.astype(numpy.float64) / 255.0
+    c = numpy.where(c <= 0.03928, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)
+    return 0.2126 * c[..., 0] + 0.7152 * c[..., 1] + 0.0722 * c[..., 2]
+
+
+def contrast(region):
+    """The contrast ratio of a region's ground (its most common colour) and
+    its pixel furthest from it: how well a word drawn there stands apart."""
     import numpy
     flat = region.reshape(-1, 3)
     if flat.shape[0] == 0:
-        return True
+        return 21.0
     packed = (flat[:, 0].astype(numpy.int32) << 16) | (flat[:, 1].astype(numpy.int32) << 8) | flat[:, 2]
     values, counts = numpy.unique(packed, return_counts=True)
     ground = values[counts.argmax()]
-    g = numpy.array([(ground >> 16) & 255, (ground >> 8) & 255, ground & 255], dtype=numpy.int16)
-    return bool((numpy.abs(flat - g).max(axis=1) > APART).any())
+    g = luminance(numpy.array([(ground >> 16) & 255, (ground >> 8) & 255, ground & 255]))
+    lum = luminance(flat)
+    hi, lo = numpy.maximum(lum, g), numpy.minimum(lum, g)
+    return float(((hi + 0.05) / (lo + 0.05)).max())
+
+
+# Whether this machine has a face for a script, by script (the first word
+# of the Unicode names of its letters: CJK, HIRAGANA, HANGUL, THAI...).
+_faces = {}
+_faces_lock = threading.Lock()
+
+
+def script_of(ch):
+    import unicodedata
+    name = unicodedata.name(ch, "")
+    return name.split(" ")[0] if name else ""
+
+
+def has_face(ch):
+    """Whether fontconfig finds a face that holds the letter's script (asked
+    once a script, with the first letter of it met)."""
+    script = script_of(ch)
+    if not script or script in ("LATIN", "DIGIT"):
+        return True
+    with _faces_lock:
+        if script not in _faces:
+            try:
+                out = subprocess.run(["fc-list", ":charset=%x" % ord(ch), "family"], capture_output=True,
+                                     timeout=60).stdout
+                _faces[script] = (bool(out.strip()), ord(ch))
+            except (OSError, subprocess.SubprocessError):
+                _faces[script] = (True, ord(ch))
+        return _faces[script][0]
+
+
+def faceless(word):
+    """Whether a word holds a letter of a script this machine has no face for."""
+    return any(not ch.isascii() and not has_face(ch) for ch in word)
 
 
 def judge_colour(browser, found):
@@ -487,7 +535,8 @@ def judge_colour(browser, found):
     the most common colour of its box. The view is scrolled down the page
     and drawn once for each stretch that holds words; a word wholly outside
     the view across (a page wider than the window) is taken as apart.
-    Adds seenApart (a flag for each seen word) and colourSamples."""
+    Adds seenApart (a flag for each seen word: drawn at READABLE or more),
+    seenContrast and colourSamples."""
     boxes = found.get("seenBoxes") or []
     view = browser.evaluate("[innerWidth, innerHeight, document.documentElement.scrollHeight]")
     view_w, view_h = int(view[0]), int(view[1])
@@ -501,6 +550,7 @@ def judge_colour(browser, found):
                 pieces.append((t, b, l, r, n))
     pieces.sort()
     flags = [True] * len(boxes)
+    ratios = [21.0] * len(boxes)
     samples = []
     k = 0
     while k < len(pieces):
@@ -525,13 +575,17 @@ def judge_colour(browser, found):
             if r <= l or b0 <= t0:
                 continue
             region = pixels[t0:b0, l:r]
-            if not apart(region):
+            ratio = contrast(region)
+            ratios[n] = min(ratios[n], ratio)
+            if ratio < READABLE and flags[n]:
                 flags[n] = False
                 if len(samples) < 12:
                     g = region.reshape(-1, 3)[0]
                     samples.append({"word": found["seenWords"][n], "at": "%d,%d" % (l, t),
-                                    "ground": "#%02x%02x%02x" % tuple(int(v) for v in g)})
+                                    "ground": "#%02x%02x%02x" % tuple(int(v) for v in g),
+                                    "contrast": round(ratio, 2)})
     found["seenApart"] = flags
+    found["seenContrast"] = [round(r, 2) for r in ratios]
     found["colourSamples"] = samples
     return found
 
@@ -746,7 +800,8 @@ def original_of(page, args):
     if not args.originals:
         return chromium(page, False, args.width)
     st = os.stat(page)
-    key = hashlib.sha256(repr((page, st.st_size, st.st_mtime_ns, args.width, window_height(args.width), CHECK)).encode()).hexdigest()
+    key = hashlib.sha256(repr((page, st.st_size, st.st_mtime_ns, args.width, window_height(args.width), CHECK,
+                                "contrast", READABLE)).encode()).hexdigest()
     cached = os.path.join(args.originals, key + ".json")
     if os.path.exists(cached):
         with open(cached) as f:
@@ -773,10 +828,12 @@ def check(result, work, args):
     result.update(words=len(shown), kept=kept_in_order(shown, words(" ".join(imported["words"])), work),
                   seen=kept_in_order(shown, words(" ".join(imported["seenWords"])), work),
                   changed=sum(1 for h in imported["links"] if h not in links), links=len(imported["links"]))
-    # Lost by colour: words the original draws apart from their ground that
-    # the checked page shows in place, in order, but not apart from theirs.
-    shown_apart = apart_words(original)
-    result.update(onOwnColour=len(shown) - len(shown_apart),
+    # Lost by colour: words the original draws at 3:1 or more against their
+    # ground that the checked page shows in place, in order, but below 3:1.
+    # Words of a script the machine has no face for count for neither.
+    with_face = [w for w in shown if not faceless(w)]
+    shown_apart = [w for w in apart_words(original) if not faceless(w)]
+    result.update(onOwnColour=len(with_face) - len(shown_apart), noFace=len(shown) - len(with_face),
                   lostByColour=kept_in_order(shown_apart, words(" ".join(imported["seenWords"])), work) -
                   kept_in_order(shown_apart, apart_words(imported), work),
                   colourSamples=imported.get("colourSamples", []))
@@ -860,10 +917,16 @@ def main():
         slowest = max(ok, key=lambda r: r["ms"])
         biggest = max(ok, key=lambda r: r["MB"])
         print("text over a picture of another object: %d pairs" % sum(r["textOverPicture"] for r in ok))
-        print("words seen %d; lost by colour %d (%.3f%%); words the originals draw on their own colour %d" % (
-            sum(r["seen"] for r in ok), sum(r["lostByColour"] for r in ok),
-            share(sum(r["lostByColour"] for r in ok), sum(r["words"] for r in ok)),
-            sum(r["onOwnColour"] for r in ok)))
+        print("words seen %d; lost by colour (below %g:1 where the original is at %g:1 or more) %d (%.3f%%); "
+              "words the originals draw below %g:1 %d" % (
+                  sum(r["seen"] for r in ok), READABLE, READABLE, sum(r["lostByColour"] for r in ok),
+                  share(sum(r["lostByColour"] for r in ok), sum(r["words"] for r in ok)), READABLE,
+                  sum(r["onOwnColour"] for r in ok)))
+        missing = sorted((s, c) for s, (found, c) in _faces.items() if not found)
+        if missing:
+            print("this machine has no face for %s: %d words in them are left out of the colour count" % (
+                ", ".join("%s (U+%04X)" % (s.lower(), c) for s, c in missing),
+                sum(r.get("noFace", 0) for r in ok)))
         print("slowest import %.1f s (%s); peak memory %d MB program and browser, %d MB proportional (%s)" % (
             slowest["ms"] / 1000.0, slowest["page"], biggest["MB"], biggest["pssMB"], biggest["page"]))
         if args.program:

@@ -5,11 +5,17 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "model/gwGlobal.h"  // TColor
 
 namespace tavolin {
 
 class TXMLWebComponent;
+
+// The attribute by which an imported page's markup tells how a link looks
+// (see TXMLWebCssStyle): a number the importer maps to a link style.
+inline constexpr char kLinkLookAttribute[] = "data-tavolin-link";
 
 class TextBoxServices {
  public:
@@ -25,8 +31,11 @@ class TextBoxServices {
   // the object at least as tall as that text laid out at its width; false
   // on error. ground: the colour the text stands on, on which the colours of
   // its rules must show (clNone: white, or black where the default text
-  // colour does not show on white).
-  virtual bool ImportHtml(TXMLWebComponent* component, const QString& html, TColor ground) = 0;
+  // colour does not show on white). A link whose start tag has the
+  // attribute kLinkLookAttribute holding a number n takes the site's link
+  // style linkStyle(n) (none where that is empty, or without linkStyle).
+  virtual bool ImportHtml(TXMLWebComponent* component, const QString& html, TColor ground,
+                          const std::function<QString(int look)>& linkStyle = {}) = 0;
   // What the last ImportHtml had to leave out (rows of tables past what one
   // text box takes), one line; empty when nothing.
   virtual QString ImportLeftOut() const { return QString(); }

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <queue>
 #include <exception>
 #include <stdexcept>
@@ -31,6 +32,7 @@
 #include "model/TextBoxServices.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
+#include "model/dwWebCssStyle.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
@@ -201,6 +203,13 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
     else doc.backgroundPicturesCut.emplace_back(it.key(), n);
   }
   if (els.size() > kMaxElements) doc.elementsCut += els.size() - kMaxElements;
+  // As many as the walk sends at most.
+  constexpr qsizetype kMaxLinkLooks = 200;
+  const QJsonArray looks = root.value(QLatin1String("links")).toArray();
+  for (qsizetype i = 0; i < looks.size() && i < kMaxLinkLooks; ++i) {
+    const QJsonArray l = looks.at(i).toArray();
+    doc.linkLooks.push_back({l.at(0).toString().left(200), l.at(1).toString().left(200), l.at(2).toString().left(200)});
+  }
   const auto num = [](const QJsonObject& o, const char* key) {
     const double v = o.value(QLatin1String(key)).toDouble();
     // Rectangles far outside any page are clamped, so integer maths stays sound.
@@ -1095,6 +1104,10 @@ class HtmlImport {
   void keepGround(TXMLWebComponent* text, const THtmlElement* e, const TRect& r);
   bool shownBeneath(const TRect& r, QRgb* shown) const;
   TColor groundOfText(const THtmlElement* e, const TRect& r) const;
+  // The site's link style that draws links as the page's look number look
+  // draws them, made (or found) on first use; empty for none.
+  QString linkStyleOf(int look);
+  std::vector<std::optional<QString>> linkStyles_;
 };
 
 void HtmlImport::computeTextOnly() {
@@ -1661,6 +1674,46 @@ TColor HtmlImport::groundOfText(const THtmlElement* e, const TRect& r) const {
   return TColor(ground.red() | (ground.green() << 8) | (ground.blue() << 16));
 }
 
+QString HtmlImport::linkStyleOf(int look) {
+  if (look < 0 || size_t(look) >= doc_.linkLooks.size()) return QString();
+  if (linkStyles_.size() < doc_.linkLooks.size()) linkStyles_.resize(doc_.linkLooks.size());
+  std::optional<QString>& known = linkStyles_[size_t(look)];
+  if (known) return *known;
+  known = QString();
+  TXMLWebSite* site = page_->GetSite();
+  TXMLWebCssStyle* css = site ? site->GetCssStyle() : nullptr;
+  std::unique_ptr<TXMLWebCssObject> style = css ? css->NewItem() : nullptr;
+  if (!style) return QString();
+  const THtmlDocument::LinkLook& l = doc_.linkLooks[size_t(look)];
+  bool any = false;
+  const auto state = [&](int n, const QString& colour) {
+    const QColor c = computedColour(colour);
+    if (!c.isValid() || c.alpha() != 255) return;
+    TCssFontInfo info;
+    ClearCssFontInfo(info);
+    info.FontColor = TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
+    style->SetStateFont(n, info);
+    any = true;
+  };
+  state(csLink, l.normal);
+  state(csHover, l.hover);
+  state(csVisited, l.visited);
+  if (!any) return QString();
+  // A named style of the site that draws links alike serves again (the
+  // plain one dresses every link, not these).
+  for (int i = 0; i < css->GetCount(); ++i) {
+    const TXMLWebCssObject* other = css->GetItem(i);
+    if (!other->GetCssName().isEmpty() && IsCssIdentifier(other->GetCssName()) && other->SameAs(style.get()))
+      return *(known = other->GetCssName());
+  }
+  QString name;
+  for (int n = 1; name.isEmpty() || css->FindByName(name); ++n) name = QStringLiteral("importedlink%1").arg(n);
+  style->SetCssName(name);
+  css->Add(std::move(style));
+  site->SetModified(true);
+  return *(known = name);
+}
+
 void HtmlImport::keepGround(TXMLWebComponent* text, const THtmlElement* e, const TRect& r) {
   const QColor ground = computedColour(e->groundColor);
   if (!ground.isValid() || ground.alpha() != 255 || r.width < 1 || r.height < 1) return;
@@ -2189,7 +2242,8 @@ void HtmlImport::ImportText(const THtmlElement* e) {
   try {
     // The colours of the page's rules are judged on what the words will
     // stand on, as the browser drew them.
-    if (!services->ImportHtml(c.get(), html, groundOfText(e, r))) return;
+    if (!services->ImportHtml(c.get(), html, groundOfText(e, r), [this](int look) { return linkStyleOf(look); }))
+      return;
   } catch (const std::exception&) {
     return;
   }

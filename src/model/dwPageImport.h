@@ -131,6 +131,13 @@ struct THtmlDocument {
   // out; pictures by their address, with the number of boxes of each.
   qint64 backgroundsCut = 0;
   std::vector<std::pair<QString, qint64>> backgroundPicturesCut;
+  // How the page draws its links where its style gives them colours (CSS
+  // colours; empty for a state it leaves as the site's links are): a link
+  // of the markup tells which by number (kLinkLookAttribute).
+  struct LinkLook {
+    QString normal, hover, visited;
+  };
+  std::vector<LinkLook> linkLooks;
   THtmlElement* body() const { return elements.empty() ? nullptr : elements.front().get(); }
 };
 

@@ -45,7 +45,8 @@ class RecordingTextBoxes : public TextBoxServices {
     component->GetNode().removeOwnText();  // the new child element stays
     return QString();
   }
-  bool ImportHtml(TXMLWebComponent* component, const QString& html, TColor) override {
+  bool ImportHtml(TXMLWebComponent* component, const QString& html, TColor,
+                  const std::function<QString(int)>& = {}) override {
     if (html.contains(QLatin1String("FAIL"))) return false;
     imported << html;
     component->SetHtmlCode(html);

@@ -19,7 +19,9 @@ class FakeTextBoxServices : public TextBoxServices {
     converted.push_back(component);
     return component->GetAttr("text") == "BAD" ? QStringLiteral("unreadable") : QString();
   }
-  bool ImportHtml(TXMLWebComponent*, const QString&, TColor) override { return true; }
+  bool ImportHtml(TXMLWebComponent*, const QString&, TColor, const std::function<QString(int)>& = {}) override {
+    return true;
+  }
   std::vector<TColor> colors;
   std::vector<TXMLWebComponent*> converted;
 };

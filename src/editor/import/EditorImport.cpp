@@ -34,6 +34,7 @@
 #include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "model/dwWebCssStyle.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -568,6 +569,10 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       std::unique_ptr<TXMLWebPage> fresh;
       TXMLWebPage* page = importTarget(PageNameFromUrl(doc.url), &fresh);
       bool ok = false;
+      // The link styles the import adds for the page's links go with a
+      // page that is not kept.
+      TXMLWebCssStyle* css = CurrentSite->GetCssStyle();
+      const int stylesBefore = css ? css->GetCount() : 0;
       try {
         ok = page->ImportHtml(doc, &downloads);
       } catch (const std::exception&) {
@@ -581,12 +586,15 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       if (ok && !(fresh && progress.Cancelled())) {
         const bool nothing = isEmptyPage(page);
         addImportedPage(std::move(fresh), reused, true);
+        // The page's links are drawn as the page drew them.
+        if (css && css->GetCount() != stylesBefore) RefreshStyleSheets();
         if (nothing)
           notes << QStringLiteral("Nothing could be taken from %1: the page shows no text, pictures or form "
                                   "fields that could be imported.")
                        .arg(url.left(300));
-      } else if (!ok) {
-        notes << QStringLiteral("The page could not be imported.");
+      } else {
+        if (!ok) notes << QStringLiteral("The page could not be imported.");
+        while (css && css->GetCount() > stylesBefore && fresh) css->Remove(css->GetItem(css->GetCount() - 1));
       }
       const QStringList left = downloads.leftOut();
       if (!left.isEmpty() && !progress.Cancelled())

@@ -425,6 +425,110 @@ const char kWalkerScript[] = R"JS(
       }
     }
   }
+  // ---- how links look ----
+  // The colour the page draws each link in, under the mouse and once
+  // visited, where its style gives one: [normal, hover, visited] ('' for a
+  // state the page leaves as it is), one entry per look in out.links. A
+  // link in the colour the browser gives links of itself (or the body's
+  // link colour) looks as the site's own links do. The page's rules for a
+  // link under the mouse or visited are read by writing them, for a moment,
+  // as rules of attributes set on the links (of the same weight), then put
+  // back as they were.
+  const lookOf = new Array(count);
+  out.links = [];
+  {
+    const MAX_LOOKS = 200, MAX_RULES = 200000;
+    const links = [];
+    for (let i = 1; i < count; ++i)
+      if (list[i].localName === 'a' && list[i].hasAttribute('href')) links.push(i);
+    if (links.length) {
+      const rgbOnly = c => /^rgb\(/.test(c) ? c : '';
+      const defaults = new Set(['rgb(0, 0, 238)']);
+      const own = body.getAttribute('link');
+      if (own) {
+        const probe = d.createElement('span');
+        probe.style.color = own;
+        if (probe.style.color) {
+          body.appendChild(probe);
+          defaults.add(getComputedStyle(probe).color);
+          probe.remove();
+        }
+      }
+      const HOVER = 'data-tavolin-hover', SEEN = 'data-tavolin-seen';
+      const rewritten = [];
+      let seen = 0;
+      const visit = rules => {
+        for (const r of rules) {
+          if (++seen > MAX_RULES) return;
+          const s = r.selectorText;
+          if (typeof s === 'string' && /:(hover|visited|link)(?![\w-])/i.test(s)) {
+            const as = s.replace(/:hover(?![\w-])/gi, '[' + HOVER + ']')
+                        .replace(/:visited(?![\w-])/gi, '[' + SEEN + ']')
+                        .replace(/:link(?![\w-])/gi, ':link:where(:not([' + SEEN + ']))');
+            try {
+              r.selectorText = as;
+              if (r.selectorText !== s) rewritten.push([r, s]);
+            } catch (err) {
+            }
+          }
+          let inner = null;
+          try {
+            inner = r.cssRules;
+          } catch (err) {
+          }
+          if (inner && inner.length) visit(inner);
+        }
+      };
+      for (const sheet of d.styleSheets) {
+        try {
+          visit(sheet.cssRules);
+        } catch (err) {
+        }
+      }
+      const hover = new Array(links.length).fill(''), visited = new Array(links.length).fill('');
+      if (rewritten.length) {
+        // Under the mouse: the link and every box that holds it.
+        const marked = new Set();
+        for (const i of links)
+          for (let a = list[i]; a && !marked.has(a); a = a.parentElement) {
+            marked.add(a);
+            a.setAttribute(HOVER, '');
+          }
+        links.forEach((i, k) => { hover[k] = getComputedStyle(list[i]).color; });
+        for (const a of marked) a.removeAttribute(HOVER);
+        for (const i of links) list[i].setAttribute(SEEN, '');
+        links.forEach((i, k) => { visited[k] = getComputedStyle(list[i]).color; });
+        for (const i of links) list[i].removeAttribute(SEEN);
+        for (const [r, s] of rewritten) {
+          try {
+            r.selectorText = s;
+          } catch (err) {
+          }
+        }
+      }
+      const index = new Map();
+      links.forEach((i, k) => {
+        const n = rgbOnly(ink[i]);
+        if (!n) return;
+        const h = hover[k] && hover[k] !== n ? rgbOnly(hover[k]) : '';
+        const v = visited[k] && visited[k] !== n && !defaults.has(visited[k]) ? rgbOnly(visited[k]) : '';
+        const plain = defaults.has(n);
+        if (plain && !h && !v) return;
+        // A coloured link the page gives no colour of its own once visited
+        // keeps its colour then (the browser's own would not show on the
+        // ground the page chose for it).
+        const entry = [plain ? '' : n, h, v || (plain ? '' : n)], key = entry.join('|');
+        let look = index.get(key);
+        if (look === undefined) {
+          if (out.links.length >= MAX_LOOKS) return;
+          look = out.links.length;
+          out.links.push(entry);
+          index.set(key, look);
+        }
+        lookOf[i] = look;
+      });
+    }
+  }
   // Text a style sheet puts before or after an element's own (a separator
   // such as ".classifier:before{content:':'; margin:0 .5em}" drawn between
   // two words): per element [before, after], each [text, left room, right
@@ -646,7 +750,8 @@ const char kWalkerScript[] = R"JS(
   for (let i = count - 1; i >= 0; --i) {
     const tag = list[i].localName.toLowerCase();
     if (hid[i] || mute[i] || boxed[i] || (inlineTag.has(tag) && !/^(inline|contents|none)/.test(disp[i])) ||
-        retag(i) !== null || roomOf[i] !== undefined || inMarkup(i) || generated.has(i) || wrapsPre[i])
+        retag(i) !== null || roomOf[i] !== undefined || inMarkup(i) || generated.has(i) || wrapsPre[i] ||
+        lookOf[i] !== undefined)
       dirty[i] = true;
     if (below[i]) dirty[i] = true;
     if (i > 0 && dirty[i]) below[up[i]] = true;
@@ -735,7 +840,8 @@ const char kWalkerScript[] = R"JS(
     if (!top && j !== undefined && gone(j)) return '';
     // A taken element whose own text is not shown (a closed <details>)
     // is written without it, like any other.
-    if (j === undefined || !(top ? below[j] || mute[j] || wrapsPre[j] || generated.has(j) : dirty[j])) {
+    if (j === undefined ||
+        !(top ? below[j] || mute[j] || wrapsPre[j] || generated.has(j) || lookOf[j] !== undefined : dirty[j])) {
       const text = x.textContent, a = sr.pos;
       const inside = text.length === 0 ? (a > sr.from || (a === 0 && sr.from === 0)) && a <= sr.to
                                         : a >= sr.from && a + text.length <= sr.to;
@@ -754,6 +860,12 @@ const char kWalkerScript[] = R"JS(
     // A cell, row or table inside the text brings the colour the page paints it.
     if (!top && j !== undefined && inMarkup(j)) copy.setAttribute('bgcolor', hex(boxColour[j]));
     if (j !== undefined && wrapsPre[j]) copy.setAttribute('style', 'white-space:' + wrapsPre[j]);
+    // A link keeps how the page draws it: its look by number, and its colour.
+    if (j !== undefined && lookOf[j] !== undefined) {
+      const look = out.links[lookOf[j]];
+      copy.setAttribute('data-tavolin-link', String(lookOf[j]));
+      if (look[0]) copy.setAttribute('style', (copy.getAttribute('style') || '') + ';color:' + look[0]);
+    }
     // A list written as blocks keeps the indent the page gives it.
     if (as0 === 'div' && (listTag.has(x.localName.toLowerCase()) || x.localName.toLowerCase() === 'li')) {
       const cs = getComputedStyle(x), px = v => parseFloat(v) || 0;

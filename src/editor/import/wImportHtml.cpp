@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QRadioButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "model/wCommonMessage.h"
 
 namespace tavolin {
 
@@ -85,22 +88,79 @@ void TfrmImportHtml::btnBrowseClick() {
   if (!file.isEmpty()) edtUrl_->setText(file);
 }
 
+namespace {
+
+// What was typed names a file of this computer whichever source is chosen:
+// an absolute path, one from the home folder, or a file: address. The
+// file's path; empty for anything else.
+QString typedLocalPath(const QString& typed) {
+  if (typed.startsWith(QLatin1Char('/'))) return typed;
+  if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+    return QDir::homePath() + typed.mid(1);
+  if (typed.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+    const QUrl url(typed);
+    return url.isValid() && url.isLocalFile() ? url.toLocalFile() : QString();
+  }
+  return QString();
+}
+
+// An address of the web typed where a local file is chosen.
+bool typedWebAddress(const QString& typed) {
+  const QUrl url(typed, QUrl::StrictMode);
+  return url.isValid() && !url.host().isEmpty() &&
+         QStringList{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp")}.contains(
+             url.scheme().toLower());
+}
+
+}  // namespace
+
 QString TfrmImportHtml::GetUrl() const {
   QString url = edtUrl_->text().trimmed();
-  if (rbInternet_->isChecked() && !url.isEmpty() && !url.contains(QLatin1String("://")))
-    url = kHttp + url;
+  if (url.isEmpty()) return url;
+  if (const QString path = typedLocalPath(url); !path.isEmpty()) return path;
+  if (rbInternet_->isChecked() && !url.contains(QLatin1String("://"))) url = kHttp + url;
   return url;
+}
+
+bool TfrmImportHtml::LocalChosen() const {
+  const QString typed = edtUrl_->text().trimmed();
+  if (!typedLocalPath(typed).isEmpty()) return true;
+  return rbLocal_->isChecked() && !typedWebAddress(typed);
 }
 
 void TfrmImportHtml::accept() {
   const QString url = GetUrl();
   if (url.isEmpty()) return;
-  if (rbInternet_->isChecked()) {
+  const QString typed = edtUrl_->text().trimmed();
+  if (LocalChosen()) {
+    const QFileInfo file(url);
+    if (!file.exists()) {
+      ShowInfoMessageFor(this, QStringLiteral("There is no file %1.").arg(url.left(300)));
+      return;
+    }
+    if (!file.isFile()) {
+      ShowInfoMessageFor(this, QStringLiteral("%1 is not a file: choose an HTML page to import.").arg(url.left(300)));
+      return;
+    }
+    // The source follows what was typed, and the next import starts there.
+    if (!rbLocal_->isChecked()) {
+      rbLocal_->setChecked(true);
+      rbLocalClick();
+    }
+  } else {
     if (url == kHttp) return;
     const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty()) return;
-  } else if (!QFileInfo(url).isFile()) {
-    return;
+    if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty()) {
+      ShowInfoMessageFor(this, QStringLiteral("%1 is no web address. Type an address such as "
+                                              "http://www.example.com/page.html, or the path of a page on this "
+                                              "computer.")
+                                   .arg(typed.left(300)));
+      return;
+    }
+    if (!rbInternet_->isChecked()) {
+      rbInternet_->setChecked(true);
+      rbInternetClick();
+    }
   }
   QDialog::accept();
 }

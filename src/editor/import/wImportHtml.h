@@ -17,9 +17,16 @@ class TfrmImportHtml : public QDialog {
   explicit TfrmImportHtml(QWidget* parent = nullptr);
   ~TfrmImportHtml() override;
 
-  // The address, trimmed; a remote one without "://" gets "http://" in front.
+  // The address, trimmed: a path, one from the home folder ("~/") or a
+  // file: address is a local file's path whichever source is chosen; a
+  // remote one without "://" gets "http://" in front.
   QString GetUrl() const;
-  // The choice checks the address before the dialog closes.
+  // Whether the address is a local file: typed as one, or on "From local
+  // file" unless it is a web address.
+  bool LocalChosen() const;
+  // The address is checked before the dialog closes: a file that is not
+  // there, or an address that is none, is named; the choice follows what
+  // was typed.
   void accept() override;
 
   QRadioButton* rbLocal() const { return rbLocal_; }

@@ -382,6 +382,7 @@ class TRvHtmlImporter::Impl {
   int curStyle_ = 0;
   int vshift_ = 0;
   QByteArray link_;
+  QByteArray linkLook_;
   bool linkOpen_ = false;
   int linkDepth_ = 0;
   TColor linkColor_ = clBlue;
@@ -839,7 +840,9 @@ class TRvHtmlImporter::Impl {
     if ((o_.Options & rvhtmloAutoHyperlinks) && root_.TagsArePChars()) {
       tag.Str = target;
     } else if (o_.OnReadHyperlink) {
+      o_.LinkLook = linkLook_;
       o_.OnReadHyperlink(textOf(target), styleNo, tag);
+      o_.LinkLook.clear();
       if (styleNo < 0 || styleNo >= rvStyle_.TextStyles().Count()) styleNo = curStyle_;
     } else {
       // The document's owner decides (its control's read-hyperlink event).
@@ -2022,6 +2025,7 @@ void TRvHtmlImporter::Impl::tagEffect(const QByteArray& name) {
     if (p_->HasAttr("href")) {
       if (!linkOpen_) {
         link_ = p_->Attr("href");
+        linkLook_ = o_.LinkLookAttribute.isEmpty() ? QByteArray() : p_->Attr(o_.LinkLookAttribute);
         linkOpen_ = true;
         linkDepth_ = static_cast<int>(c_.fontStack.size());
         font_.color = linkColor_;
@@ -2039,6 +2043,7 @@ void TRvHtmlImporter::Impl::tagEffect(const QByteArray& name) {
     if (linkOpen_) {
       linkOpen_ = false;
       link_.clear();
+      linkLook_.clear();
       curStyle_ = c_.fontStack.size() > linkDepth_ ? c_.fontStack[linkDepth_] : 0;
       if (c_.fontStack.size() > linkDepth_) c_.fontStack.resize(linkDepth_);
       loadFontFrom(curStyle_);

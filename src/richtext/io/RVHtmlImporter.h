@@ -91,6 +91,10 @@ class TRvHtmlImporter {
   // Asked for a hyperlink's item when tags are not plain link targets: may
   // change the text style and the tag.
   std::function<void(const QString& target, int& styleNo, TRVTag& tag)> OnReadHyperlink;
+  // An attribute of a link's start tag that OnReadHyperlink may read as
+  // LinkLook (its value; empty where the link has none); empty: none is read.
+  QByteArray LinkLookAttribute;
+  QByteArray LinkLook;
 
   // What the page gives the control around the document: its colour, its
   // background picture and, from the style block, its margins.

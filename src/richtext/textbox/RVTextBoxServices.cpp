@@ -106,7 +106,8 @@ QString TRichTextBoxServices::ConvertOldComponent(TXMLWebComponent* component) {
   }
 }
 
-bool TRichTextBoxServices::ImportHtml(TXMLWebComponent* component, const QString& html, TColor ground) {
+bool TRichTextBoxServices::ImportHtml(TXMLWebComponent* component, const QString& html, TColor ground,
+                                      const std::function<QString(int look)>& linkStyle) {
   if (!component) return false;
   TextBoxDocument& doc = document(component);
   const TextBoxLinkCodec codec = SiteTextBoxLinkCodec();
@@ -130,7 +131,7 @@ bool TRichTextBoxServices::ImportHtml(TXMLWebComponent* component, const QString
   // The height comes once the parts are in, in its place before them.
   if (component->GetHeight() < 10) component->SetHeight(component->GetHeight());
   importLeftOut_.clear();
-  const bool ok = doc.ImportHtml(html, codec, &importLeftOut_, ground) && doc.Save(codec, false, content, &sink);
+  const bool ok = doc.ImportHtml(html, codec, &importLeftOut_, ground, linkStyle) && doc.Save(codec, false, content, &sink);
   // The box holds its text as it is laid out in the box: a page shows none
   // of what runs past its bottom.
   if (ok) component->SetHeight(std::max(component->GetHeight(), doc.DocumentHeight(component->GetWidth())));

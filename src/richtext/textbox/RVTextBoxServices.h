@@ -32,7 +32,8 @@ class TRichTextBoxServices : public TextBoxServices {
   // Imports with the text-box editor's settings: Arial 10, links kept as
   // written, no pictures read (pictures show the invalid picture). Stores the
   // content like the editor does. False when the HTML could not be read.
-  bool ImportHtml(TXMLWebComponent* component, const QString& html, TColor ground) override;
+  bool ImportHtml(TXMLWebComponent* component, const QString& html, TColor ground,
+                  const std::function<QString(int look)>& linkStyle = {}) override;
   QString ImportLeftOut() const override { return importLeftOut_; }
 
   // A new text box's content from plain text: one paragraph per line in the

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "model/SiteReferences.h"
+#include "model/TextBoxServices.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
@@ -396,7 +397,8 @@ TextBoxLoadResult LoadTextBoxForEditing(TCustomRVData& doc, const QString& store
 }
 
 bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLinkCodec& codec,
-                       quint32 defaultTextColor, bool readPictures, QString* leftOut, quint32 ground) {
+                       quint32 defaultTextColor, bool readPictures, QString* leftOut, quint32 ground,
+                       const std::function<QString(int look)>& linkStyle) {
   if (leftOut) leftOut->clear();
   TRVStyle* style = doc.GetRVStyle();
   if (!style) return false;
@@ -419,8 +421,12 @@ bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLin
       importer.Ground = TRvHtmlImporter::Readable(importer.DefaultColor, clWhite) ? clWhite : clBlack;
     importer.Options = rvhtmloBasePathLinks | (readPictures ? rvhtmloImgSrcToImageName : 0u);
     if (readPictures) importer.Pictures = &files;
-    importer.OnReadHyperlink = [&codec](const QString& target, int&, TRVTag& tag) {
-      tag.Str = TextToItemBytes(codec.encode ? codec.encode(target, QString(), QString(), QString()) : target);
+    if (linkStyle) importer.LinkLookAttribute = kLinkLookAttribute;
+    importer.OnReadHyperlink = [&codec, &importer, &linkStyle](const QString& target, int&, TRVTag& tag) {
+      bool numbered = false;
+      const int look = importer.LinkLook.toInt(&numbered);
+      const QString style = numbered && look >= 0 && linkStyle ? linkStyle(look) : QString();
+      tag.Str = TextToItemBytes(codec.encode ? codec.encode(target, QString(), style, QString()) : target);
     };
     importer.LoadHtml(doc, html.toUtf8());
     if (readPictures) namePicturesByFile(doc);
@@ -522,9 +528,9 @@ TextBoxLoadResult TextBoxDocument::LoadForEditing(const QString& storedRvf, QStr
 }
 
 bool TextBoxDocument::ImportHtml(const QString& html, const TextBoxLinkCodec& codec, QString* leftOut,
-                                 quint32 ground) {
+                                 quint32 ground, const std::function<QString(int look)>& linkStyle) {
   Clear();
-  if (ImportTextBoxHtml(Data(), html, codec, defaultTextColor_, false, leftOut, ground)) return true;
+  if (ImportTextBoxHtml(Data(), html, codec, defaultTextColor_, false, leftOut, ground, linkStyle)) return true;
   Clear();
   return false;
 }

@@ -138,10 +138,11 @@ TextBoxLoadResult LoadTextBoxForEditing(TCustomRVData& doc, const QString& store
 // links is not read, and nothing is fetched from the network. ground: the
 // colour the text will stand on, on which a rule's colour must show
 // (0x1FFFFFFF, no colour: white, or black where the default does not show
-// on white).
+// on white). linkStyle: the link style of a link whose start tag tells its
+// look by number (see TextBoxServices::ImportHtml).
 bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLinkCodec& codec,
                        quint32 defaultTextColor, bool readPictures, QString* leftOut = nullptr,
-                       quint32 ground = 0x1FFFFFFF);
+                       quint32 ground = 0x1FFFFFFF, const std::function<QString(int look)>& linkStyle = {});
 
 // The stored form of Doc: both HTML passes (the design-view pass first: it
 // rewrites older link tags and renames moved pictures when Pass asks) and
@@ -182,9 +183,9 @@ class TextBoxDocument {
   // and tagged by the codec, no pictures read, no linked sheet read). False
   // when the HTML could not be read.
   // leftOut: what the import had to leave out, one line (empty when nothing).
-  // ground: as ImportTextBoxHtml takes it.
+  // ground and linkStyle: as ImportTextBoxHtml takes them.
   bool ImportHtml(const QString& html, const TextBoxLinkCodec& codec, QString* leftOut = nullptr,
-                  quint32 ground = 0x1FFFFFFF);
+                  quint32 ground = 0x1FFFFFFF, const std::function<QString(int look)>& linkStyle = {});
   // Replaces the document by plain text: one paragraph per line, in a style
   // of the given font and size (points).
   void SetPlainText(const QString& text, const QString& fontName, int fontSize);

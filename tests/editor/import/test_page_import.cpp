@@ -900,6 +900,9 @@ TEST(PageImport, PageOfAnotherSiteComesWithItsPicturesAndSharedObjects) {
 // ---- dialogs -----------------------------------------------------------------------------------
 
 TEST(ImportDialogs, HtmlDialogAddressesAndChoice) {
+  auto recording = std::make_unique<RecordingMessageService>();
+  RecordingMessageService* boxes = recording.get();
+  auto oldBoxes = setMessageService(std::move(recording));
   {
     TfrmImportHtml d;
     EXPECT_EQ(d.windowTitle(), "Import HTML Page");
@@ -925,10 +928,12 @@ TEST(ImportDialogs, HtmlDialogAddressesAndChoice) {
     d.rbLocalClick();
     EXPECT_EQ(d.edtUrl()->text(), "");
     EXPECT_FALSE(d.btnBrowse()->isHidden());
-    // A missing local file keeps the dialog open.
+    // A missing local file keeps the dialog open, and says why.
     d.edtUrl()->setText("/nonexistent/file.html");
     d.accept();
     EXPECT_EQ(d.result(), 0);
+    EXPECT_EQ(boxes->texts(), QStringList({"There is no file /nonexistent/file.html."}));
+    boxes->boxes.clear();
     d.edtUrl()->clear();
     d.rbInternet()->setChecked(true);
     d.rbInternetClick();
@@ -940,9 +945,81 @@ TEST(ImportDialogs, HtmlDialogAddressesAndChoice) {
   }
   // The choice lasts while the program runs.
   EXPECT_TRUE(TfrmImportHtml::LastWasLocal());
-  TfrmImportHtml again;
-  EXPECT_TRUE(again.rbLocal()->isChecked());
-  again.rbInternet()->setChecked(true);
+  {
+    TfrmImportHtml again;
+    EXPECT_TRUE(again.rbLocal()->isChecked());
+    again.rbInternet()->setChecked(true);
+  }
+  setMessageService(std::move(oldBoxes));
+}
+
+// What was typed decides where the page comes from: a path or a file:
+// address typed on "From remote site" is a local file, imported as one
+// (and the next import starts on "From local file"); a web address typed on
+// "From local file" is fetched. An address that names nothing to import
+// keeps the dialog open with a message that says why.
+TEST(ImportDialogs, HtmlDialogFollowsWhatWasTyped) {
+  auto recording = std::make_unique<RecordingMessageService>();
+  RecordingMessageService* boxes = recording.get();
+  auto oldBoxes = setMessageService(std::move(recording));
+  const QString dir = makeTempDir("typedsource");
+  ASSERT_TRUE(writeFile(dir + "page.html", "<html><body><p>Typed alpha</p></body></html>"));
+  const QString page = dir + "page.html";
+  const struct {
+    bool local;  // the choice when OK is pressed
+    QString typed;
+    QString url;      // what the import gets; empty: the dialog stays open
+    bool localAfter;  // the choice the dialog ends with
+    QString message;  // what the dialog says
+  } cases[] = {
+      {false, "  " + page + " ", page, true, ""},
+      {false, QUrl::fromLocalFile(page).toString(), page, true, ""},
+      {true, QUrl::fromLocalFile(page).toString(), page, true, ""},
+      {true, "http://example.org/a.html", "http://example.org/a.html", false, ""},
+      {false, dir + "missing.html", "", false, "There is no file " + dir + "missing.html."},
+      {false, dir, "", false, dir + " is not a file: choose an HTML page to import."},
+      {false, "http://", "", false, ""},
+      {false, "http://exa mple/", "", false,
+       "http://exa mple/ is no web address. Type an address such as http://www.example.com/page.html, or the "
+       "path of a page on this computer."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    boxes->boxes.clear();
+    TfrmImportHtml d;
+    (c.local ? d.rbLocal() : d.rbInternet())->setChecked(true);
+    d.edtUrl()->setText(c.typed);
+    d.accept();
+    EXPECT_EQ(d.result() == QDialog::Accepted, !c.url.isEmpty());
+    if (!c.url.isEmpty()) EXPECT_EQ(d.GetUrl(), c.url);
+    if (!c.url.isEmpty()) EXPECT_EQ(d.rbLocal()->isChecked(), c.localAfter);
+    EXPECT_EQ(boxes->texts().join('\n'), c.message);
+  }
+  {
+    TfrmImportHtml last;
+    last.rbInternet()->setChecked(true);
+  }
+  setMessageService(std::move(oldBoxes));
+
+  // Typed on "From remote site" and imported: the page comes in.
+  ImportFixture f;
+  EditorDialogs().importHtml = [&](QWidget*, QString* address) {
+    TfrmImportHtml d;
+    d.rbInternet()->setChecked(true);
+    d.edtUrl()->setText(page);
+    d.accept();
+    if (d.result() != QDialog::Accepted) return false;
+    *address = d.GetUrl();
+    return true;
+  };
+  const int before = CurrentSite->GetPageCount();
+  f.editor->action("actFileImportHtml")->trigger();
+  ASSERT_EQ(CurrentSite->GetPageCount(), before + 1);
+  EXPECT_NE(CurrentSite->FindPageByName("page"), nullptr);
+  {
+    TfrmImportHtml last;
+    last.rbInternet()->setChecked(true);
+  }
 }
 
 TEST(ImportDialogs, ProgressWindowClosesOnlyOnCancel) {

@@ -1470,3 +1470,47 @@ TEST(HtmlImportStyleRules, ColoursComeInOnlyWhereTheyShow) {
   ASSERT_GE(cell->ItemCount(), 1);
   EXPECT_EQ(im.font(cell->GetItem(0)->StyleNo).toStdString(), "Arial 10 #ffffff");
 }
+
+// A link whose start tag tells how the imported page draws it takes the
+// link style its look maps to, in the hyperlink and in both HTML passes of
+// the text box, and its text the colour its style attribute gives; a link
+// without one, or of a look that maps to none, takes no style.
+TEST(HtmlImport, LinksOfALookTakeItsLinkStyle) {
+  TRVStyle style;
+  SetupTextBoxStyle(style, clBlack, QStringLiteral("Arial"));
+  TCustomRVData doc;
+  doc.SetRVStyle(&style);
+  doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
+  QList<int> asked;
+  const auto linkStyle = [&asked](int look) {
+    asked << look;
+    return look == 2 ? QStringLiteral("importedlink1") : QString();
+  };
+  const TextBoxLinkCodec codec = SiteTextBoxLinkCodec();
+  ASSERT_TRUE(ImportTextBoxHtml(
+      doc,
+      QStringLiteral("<div><a href=\"a.html\" data-tavolin-link=\"2\" style=\"color:rgb(144, 194, 255)\">alpha</a> "
+                     "<a href=\"b.html\">bravo</a> <a href=\"c.html\" data-tavolin-link=\"5\">charlie</a> "
+                     "<a href=\"d.html\" data-tavolin-link=\"x\">delta</a></div>"),
+      codec, clBlack, false, nullptr, 0x151515, linkStyle));
+  EXPECT_EQ(asked, QList<int>({2, 5}));
+  QStringList styles;
+  for (int i = 0; i < doc.ItemCount(); ++i) {
+    const QByteArray tag = doc.GetItemTag(i).Str;
+    if (tag.isEmpty()) continue;
+    QString url, target, title, linkStyleName;
+    codec.decode(ItemBytesToText(tag), url, target, title, linkStyleName);
+    styles << url + "=" + linkStyleName;
+  }
+  EXPECT_EQ(styles, QStringList({"a.html=importedlink1", "b.html=", "c.html=", "d.html="}));
+  // The link's text is drawn in the page's colour in the editor too.
+  EXPECT_EQ(style.TextStyles().At(doc.GetItem(0)->StyleNo)->Color, TColor(0xFFC290));
+  TextBoxStoredContent stored;
+  ASSERT_TRUE(WriteTextBoxContent(doc, codec, TextBoxHtmlPass(), stored));
+  for (const QString& html : {stored.html, stored.exportHtml}) {
+    EXPECT_TRUE(html.contains("class=\"importedlink1\">alpha</a>")) << html.toStdString();
+    for (const char* other : {"bravo", "charlie", "delta"})
+      EXPECT_FALSE(html.contains(QRegularExpression(QStringLiteral("<a [^>]*class=[^>]*>%1").arg(other))))
+          << html.toStdString();
+  }
+}
