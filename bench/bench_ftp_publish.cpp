@@ -17,7 +17,8 @@
 //                 it as an authority's instead), lftp with its checks off;
 //   state_window  the publication through the state window (offscreen): the
 //                 time from the server's last reply to the window showing the
-//                 end of the publication.
+//                 end of the publication ("Publishing Completed ! " and then
+//                 the closing words, which name every file as sent).
 // Each transfer case runs seven iterations, the two taking turns to go
 // first, and judges their medians.
 // Counters: program_ms, lftp_ms (medians), program_to_lftp (median of the
@@ -30,11 +31,13 @@
 
 #include "BenchCheck.h"
 #include "common/LoopbackPorts.h"
+#include "common/TestWaits.h"
 
 #include "forms/publishing/wPublishState.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FtpSession.h"
+#include "publish/SitePublish.h"
 #include "publish/cwFtpUpload.h"
 #include "publish/cwPublishInfo.h"
 
@@ -184,9 +187,11 @@ class Vsftpd {
       process_->setStandardOutputFile(work_ + QStringLiteral("server.err"));
       process_->start(QStringLiteral("timeout"), {QStringLiteral("600"), QStringLiteral("/usr/sbin/vsftpd"),
                                                  work_ + QStringLiteral("vsftpd.conf")});
+      // Ready when it greets, however long a busy machine takes; a port
+      // another took meanwhile ends it at once.
       QElapsedTimer clock;
       clock.start();
-      while (clock.elapsed() < 5000 && process_->state() != QProcess::NotRunning) {
+      while (clock.elapsed() < test::kReadyWaitMs && process_->state() != QProcess::NotRunning) {
         if (greets(port)) {
           port_ = port;
           break;
@@ -372,6 +377,7 @@ class TimedSession final : public FtpSession {
   int lastReplyCode() const override { return inner_->lastReplyCode(); }
   FtpCertificate untrustedCertificate() const override { return inner_->untrustedCertificate(); }
   bool lastUploadBegan() const override { return inner_->lastUploadBegan(); }
+  bool serverOfferedTls() const override { return inner_->serverOfferedTls(); }
 
  private:
   std::unique_ptr<FtpSession> inner_;
@@ -408,8 +414,13 @@ void BM_StateWindow(benchmark::State& state) {
     w.StartPublish();
     while (endedAt == 0 && clock.elapsed() < 300000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (!Check(state, endedAt != 0 && timed, "the publication did not end")) return;
+    // The end, then the closing words: how many files went where.
     const QString log = w.MsgMemo->toPlainText();
-    if (!Check(state, w.Succeeded() && log.endsWith(QStringLiteral("Publishing Completed ! ")),
+    const QString summary = PublicationSummary(*w.Job(), QStringLiteral("to the server"));
+    if (!Check(state,
+               w.Succeeded() && log.contains(QStringLiteral("\nPublishing Completed ! \n")) &&
+                   log.endsWith(QStringLiteral("\n") + summary) &&
+                   summary.startsWith(QString::number(fileCount) + QStringLiteral(" files sent")),
                "the window's publication failed or its log lacks the end"))
       return;
     if (!Check(state, files.arrived(server.pub() + folder + QStringLiteral("/")),

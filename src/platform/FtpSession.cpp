@@ -478,6 +478,10 @@ CURLcode CurlFtpSession::run() {
   if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_FAILED_INIT;
   CURLcode result = CURLE_OK;
   bool done = false;
+  // libcurl does not always wait on a data connection it is opening: right
+  // after the server has said something, wait only a moment, and longer the
+  // longer nothing comes (a stop is still seen within 50 ms).
+  int wait = 1;
   while (!done) {
     int running = 0;
     if (curl_multi_perform(multi_, &running) != CURLM_OK) {
@@ -496,7 +500,11 @@ CURLcode CurlFtpSession::run() {
       result = CURLE_ABORTED_BY_CALLBACK;
       break;
     }
-    curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
+    long wanted = -1;
+    curl_multi_timeout(multi_, &wanted);
+    int ready = 0;
+    curl_multi_poll(multi_, nullptr, 0, wanted >= 0 && wanted < wait ? int(wanted) : wait, &ready);
+    wait = ready > 0 ? 1 : std::min(wait * 2, 50);
   }
   curl_multi_remove_handle(multi_, curl_);
   return result;
@@ -570,10 +578,13 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   }
   curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, postQuote_);
   // Lines a server sent beyond its answer wait in libcurl's reply cache, and
-  // libcurl (before 8.6) reads them on the next request through a pointer into
-  // the previous request's freed buffer. A command sent first gives its reader
-  // the current buffer; "*": a refused NOOP does not fail the request.
-  curl_slist* noop = reused_ ? curl_slist_append(nullptr, "*NOOP") : nullptr;
+  // libcurl (before 8.6) reads them through a pointer into the previous
+  // request's freed buffer when a request begins with its post-quote
+  // commands (MKD, RNFR, DELE in the current folder). A command sent first
+  // gives its reader the current buffer; "*": a refused NOOP does not fail
+  // the request. Uploads and listings begin with the passive or active
+  // address command, and a folder change with CWD: no NOOP there.
+  curl_slist* noop = reused_ && op == Op::Probe && postQuote_ ? curl_slist_append(nullptr, "*NOOP") : nullptr;
   curl_easy_setopt(curl_, CURLOPT_QUOTE, noop);
   errorBuffer_[0] = 0;
   lastReply_ = 0;

@@ -8,6 +8,7 @@
 
 #include "common/LoopbackPorts.h"
 #include "common/TestEnv.h"
+#include "common/TestWaits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -90,7 +91,7 @@ class FtpTestServer {
   }
   // True once the server's process has ended (waits a while for it).
   bool waitUntilStopped() {
-    return !process_ || process_->state() == QProcess::NotRunning || process_->waitForFinished(10000);
+    return !process_ || process_->state() == QProcess::NotRunning || process_->waitForFinished(kReadyWaitMs);
   }
 
  private:
@@ -125,7 +126,7 @@ class FtpTestServer {
     QElapsedTimer clock;
     clock.start();
     QByteArray out;
-    while (clock.elapsed() < kReadyWithinMs && process_->state() != QProcess::NotRunning) {
+    while (clock.elapsed() < kReadyWaitMs && process_->state() != QProcess::NotRunning) {
       process_->waitForReadyRead(200);
       out += process_->readAllStandardOutput();
       if (out.contains('\n')) break;
@@ -194,7 +195,7 @@ class FtpTestServer {
                QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
                QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
                QStringLiteral("-out"), certFile_});
-    if (!ssl.waitForFinished(20000) || ssl.exitCode() != 0) {
+    if (!ssl.waitForFinished(kReadyWaitMs) || ssl.exitCode() != 0) {
       problem_ = QStringLiteral("openssl could not make a test certificate");
       return false;
     }
@@ -258,7 +259,7 @@ class FtpTestServer {
       // Ready when it greets; a port another took meanwhile ends it at once.
       QElapsedTimer clock;
       clock.start();
-      while (clock.elapsed() < kReadyWithinMs && process_->state() != QProcess::NotRunning) {
+      while (clock.elapsed() < kReadyWaitMs && process_->state() != QProcess::NotRunning) {
         if (greets(port)) {
           port_ = port;
           break;
@@ -273,11 +274,6 @@ class FtpTestServer {
                  QString::fromUtf8(err.open(QIODevice::ReadOnly) ? err.readAll().right(400) : QByteArray());
     }
   }
-
-  // How long a server may take to become ready: a start that has not hung
-  // ends well within it however busy the machine, and a hung one still
-  // fails its test before the suite's own time runs out.
-  static constexpr int kReadyWithinMs = 10 * 60 * 1000;
 
   static QString pythonProgram() {
     // The system interpreter has the Debian packages (pyftpdlib, OpenSSL).

@@ -559,6 +559,8 @@ class TableServer {
 // the next request: they are read from memory the session still owns, so the
 // log shows only lines the server sent, and the session carries on.
 TEST(FtpSession, LinesBeyondAnAnswerAreReadSafely) {
+  const QString local = test::makeTempDir(QStringLiteral("ftplocal")) + QStringLiteral("page.html");
+  writeFile(local, "<p>page</p>");
   for (const QByteArray& extra : {QByteArray("250 and one more\r\n"), QByteArray("junk\r\n250 again\r\n")}) {
     SCOPED_TRACE(extra.constData());
     Logged log;
@@ -585,6 +587,19 @@ TEST(FtpSession, LinesBeyondAnAnswerAreReadSafely) {
       (void)session->makeDir(QStringLiteral("images"));
       work.clear();
       (void)session->changeDir(QStringLiteral("images"));
+      // An upload and a listing after lines beyond an answer.
+      for (int i = 0; i < 2; ++i) {
+        (void)session->changeDir(QStringLiteral("x"));
+        for (int j = 0; j < 8; ++j) {
+          work.emplace_back(new char[16385]);
+          std::memset(work.back().get(), 'Z', 16385);
+        }
+        if (i == 0)
+          (void)session->putFile(local, QStringLiteral("page.html"), FtpTransferType::Binary);
+        else
+          (void)session->list(nullptr);
+        work.clear();
+      }
       session->quit();
     }
     server.reset();  // its thread has ended: what it sent is complete

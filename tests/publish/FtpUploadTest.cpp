@@ -730,6 +730,41 @@ TEST_F(FtpUpload, PublishesToAServer) {
   EXPECT_TRUE(QStringList(filesBelow(server.root()).keys()).filter(QStringLiteral("tavolin-part")).isEmpty());
 }
 
+// A file costs the commands it needs and no more: the passive address, the
+// upload under its temporary name and the rename; the type only where the
+// kind changes, no NOOP between files.
+TEST_F(FtpUpload, EachFileTakesOnlyTheCommandsItNeeds) {
+  test::FtpTestServer server;
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  QDir().mkpath(server.root() + QStringLiteral("site/images"));
+  for (const char* name : {"a.html", "b.html", "c.html"})
+    job_.AddRootFile(file(QString::fromUtf8(name), "<p>page</p>\r\n"), QString::fromUtf8(name));
+  for (const char* name : {"a.gif", "b.gif"})
+    job_.Add(TPublishList::Pictures, file(QString::fromUtf8(name), QByteArray("GIF\0", 4)), QString::fromUtf8(name));
+  test::loginTo(profile_, server, QStringLiteral("site"));
+  auto session = createFtpSession();
+  TFtpUpload upload(&job_, profile_, session.get());
+  upload.TimeoutSeconds = 10;
+  const Run r = run(upload);
+  ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << r.log.join('\n').toStdString();
+  // The commands from the first file's on, without their arguments but the
+  // type's.
+  QStringList sent;
+  bool started = false;
+  for (const QString& l : r.log) {
+    if (!l.startsWith(QLatin1String("> "))) continue;
+    const QString verb = l.mid(2).section(QLatin1Char(' '), 0, 0);
+    started = started || verb == QLatin1String("EPSV") || verb == QLatin1String("PASV");
+    if (started) sent << (verb == QLatin1String("TYPE") ? l.mid(2) : verb);
+  }
+  const QStringList file = {"EPSV", "STOR", "RNFR", "RNTO"};
+  QStringList expected;
+  expected << "EPSV" << "TYPE A" << "STOR" << "RNFR" << "RNTO" << file << file;
+  expected << "NOOP" << "MKD" << "CWD" << "CWD";  // the picture folder, from the login folder
+  expected << "EPSV" << "TYPE I" << "STOR" << "RNFR" << "RNTO" << file;
+  EXPECT_EQ(sent, expected) << r.log.join('\n').toStdString();
+}
+
 // A one-letter password hides only the PASS line: replies that hold its
 // letter are logged as the server sent them.
 TEST_F(FtpUpload, ShortPasswordLeavesOtherLinesAlone) {

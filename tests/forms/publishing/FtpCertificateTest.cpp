@@ -4,6 +4,7 @@
 #include "forms/publishing/wPublishState.h"
 
 #include "common/FtpTestServer.h"
+#include "common/TestWaits.h"
 #include "forms/ModalAnswer.h"
 #include "model/gwGlobal.h"
 #include "platform/FtpSession.h"
@@ -43,7 +44,7 @@ class FtpCertificateTrust : public test::PublishTest {
     setPasswordStore(std::move(previousStore_));
     PublishTest::TearDown();
   }
-  static bool waitFor(const std::function<bool()>& done, int ms = 60000) {
+  static bool waitFor(const std::function<bool()>& done, int ms = test::kReadyWaitMs) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
