@@ -3,8 +3,8 @@
 // and 2,000 objects (make_big_site.py, one page); Select All and the undo
 // again with the objects in groups of 50, and bringing the bottom object to
 // the front, at 500 and 2,000; pasting a copy of every object at 250 and
-// 2,000 (the run fails when the time per pasted object grows more than
-// 1.6 times from 250 to 2,000 objects); and showing a page of 500 objects.
+// 2,000 (the run fails when the processor time per pasted object grows more
+// than 1.6 times from 250 to 2,000 objects); and showing a page of 500 objects.
 //
 //   bench_editor [benchmark options]
 // Each time is the command itself (what the program does before it returns
@@ -22,6 +22,8 @@
 
 #include "BenchCheck.h"
 #include "BenchFolders.h"
+
+#include <time.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -119,8 +121,16 @@ double timed(TfrmEditMain* editor, double* viewTotal, F command) {
 
 enum class Step { SelectAll, ClearSelection, DeleteAll, UndoDelete, Restack, Paste };
 
-// The paste's own times by object count, for the growth check at the end.
-std::map<int, std::vector<double>> g_pasteTimes;
+// The paste's own times by object count, for the growth check at the end:
+// on the clock, and the processor time of the window's thread.
+std::map<int, std::vector<double>> g_pasteTimes, g_pasteProcessorTimes;
+
+// The processor time this thread has used, in seconds.
+double threadProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 void BM_Editor(benchmark::State& state, Step step) {
   const int objects = int(state.range(0));
@@ -185,8 +195,14 @@ void BM_Editor(benchmark::State& state, Step step) {
           e->actSelectAllExecute();
           e->actCopyExecute();
         });
-        own = timed(e, &viewTotal, [&] { e->actPasteExecute(); });
+        double processor = 0;
+        own = timed(e, &viewTotal, [&] {
+          const double from = threadProcessorSeconds();
+          e->actPasteExecute();
+          processor = threadProcessorSeconds() - from;
+        });
         g_pasteTimes[objects].push_back(own);
+        g_pasteProcessorTimes[objects].push_back(processor);
         const bool pasted = e->CurrentPage()->GetComponentCount() == 2 * objects &&
                             int(e->Selection().size()) == objects;
         timed(e, &ignored, [&] { e->actUndoExecute(); });
@@ -387,19 +403,24 @@ int main(int argc, char** argv) {
   tavolin::TavolinClipBoard = new tavolin::TTavolinClipBoard();
   const int result = tavolin::bench::RunBenchmarks(argc, argv);
   // A paste costs the same per object whatever their number: eight times
-  // the objects may take at most 1.6 times the time per object (room for
-  // caches that a small page still fits in).
-  const auto small = g_pasteTimes.find(250), big = g_pasteTimes.find(2000);
-  if (small != g_pasteTimes.end() && big != g_pasteTimes.end()) {
+  // the objects may take at most 1.6 times the processor time per object
+  // (room for caches that a small page still fits in). The clock is shown
+  // beside it: on a shared machine it also holds the waits for the disk
+  // and for a processor, which grow with what else runs.
+  const auto small = g_pasteProcessorTimes.find(250), big = g_pasteProcessorTimes.find(2000);
+  if (small != g_pasteProcessorTimes.end() && big != g_pasteProcessorTimes.end()) {
     const double perSmall = median(small->second) / 250, perBig = median(big->second) / 2000;
+    const double clockSmall = median(g_pasteTimes[250]) / 250, clockBig = median(g_pasteTimes[2000]) / 2000;
     if (perSmall <= 0) {
       tavolin::bench::FailRun("no paste time measured for 250 objects");
     } else {
       const double growth = perBig / perSmall;
       double load[3] = {0, 0, 0};
       getloadavg(load, 3);
-      std::printf("paste per object: %.1f us at 2000 objects, %.1f us at 250: %.2fx (goal 1.6x: %s), load %.2f\n",
-                  perBig * 1e6, perSmall * 1e6, growth, growth <= 1.6 ? "met" : "MISSED", load[0]);
+      std::printf("paste per object: %.1f us of processor time at 2000 objects, %.1f us at 250: %.2fx (goal 1.6x: "
+                  "%s); on the clock %.1f us and %.1f us (%.2fx), load %.2f\n",
+                  perBig * 1e6, perSmall * 1e6, growth, growth <= 1.6 ? "met" : "MISSED", clockBig * 1e6,
+                  clockSmall * 1e6, clockSmall > 0 ? clockBig / clockSmall : 0.0, load[0]);
       if (growth > 1.6) tavolin::bench::FailRun("pasting 2000 objects costs more per object than the goal allows");
     }
   }

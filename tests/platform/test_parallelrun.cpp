@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TestWaits.h"
 #include "platform/ParallelRun.h"
 
 #include <QThread>
@@ -43,7 +44,9 @@ TEST(ParallelRun, AsManyThreadsAsAskedWorkAtOnceTheCallerAmongThem) {
       std::unique_lock<std::mutex> hold(m);
       seen.insert(std::this_thread::get_id());
       cv.notify_all();
-      if (!cv.wait_for(hold, std::chrono::seconds(20), [&] { return int(seen.size()) >= threads; })) met = false;
+      if (!cv.wait_for(hold, std::chrono::milliseconds(test::kReadyWaitMs),
+                       [&] { return int(seen.size()) >= threads; }))
+        met = false;
     });
     EXPECT_TRUE(met) << threads << " threads never worked at once";
     EXPECT_EQ(int(seen.size()), threads);
@@ -77,7 +80,7 @@ TEST(ParallelRun, WorkSpreadFromInsideTheWorkEnds) {
       std::unique_lock<std::mutex> hold(m);
       ++arrived;
       cv.notify_all();
-      cv.wait_for(hold, std::chrono::seconds(20), [&] { return arrived >= kThreads; });
+      cv.wait_for(hold, std::chrono::milliseconds(test::kReadyWaitMs), [&] { return arrived >= kThreads; });
     }
     RunParallel(100, kThreads, [&](size_t i) { inner[outer * 100 + i].fetch_add(1); });
   });

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/TestEnv.h"
+#include "common/TestWaits.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/window/EditorDialogs.h"
 #include "editor/window/FileDialogs.h"
@@ -79,7 +80,8 @@ RawRun runRaw(const std::vector<QByteArray>& args, const QString& tmp) {
     ::close(pipeFds[0]);
     return r;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // However long a busy machine takes to start and end it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(tavolin::test::kReadyWaitMs);
   char buf[4096];
   for (;;) {
     pollfd p{pipeFds[0], POLLIN, 0};
@@ -94,7 +96,7 @@ RawRun runRaw(const std::vector<QByteArray>& args, const QString& tmp) {
   }
   ::close(pipeFds[0]);
   int status = 0;
-  for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+  while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (::waitpid(pid, &status, WNOHANG) == 0) {
     ::kill(pid, SIGKILL);
