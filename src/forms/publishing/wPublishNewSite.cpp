@@ -62,7 +62,9 @@ TfrmPublishNewSite::TfrmPublishNewSite(QWidget* parent) : QDialog(parent) {
   chkPassive->setChecked(true);
   chkRequireTls = new QCheckBox(QStringLiteral("Require &encryption (TLS)"), group);
   chkRequireTls->setToolTip(
-      QStringLiteral("Publish only when the server protects the connection with TLS."));
+      QStringLiteral("Publish only when the server protects the connection with TLS. Ticked by itself once the "
+                     "server has shown a certificate; cleared, a server that stopped offering TLS gets plain "
+                     "text again."));
   row(QStringLiteral("Site &Host:"), edtHost);
   row(QStringLiteral("&User Name: "), edtUser);
   row(QStringLiteral("&Password: "), edtPassword);
