@@ -405,6 +405,11 @@ bool TFtpUpload::sendFile(int fd, const QString& shownName, const QString& name,
       if (began) (void)session_->deleteFile(temp);
       // Some servers refuse names they do not know (the extension, say),
       // where the file's own name would do.
+      if (code == 451 || code == 452 || code == 552) {
+        // Resume meets the same full disk until room is made there.
+        log(error);
+        return fail(failed, QStringLiteral("Resume sends %1 again once the server has room for it.").arg(shownName));
+      }
       if (code != 550 && code != 553) return fail(failed, error);
       log(error);
       log(QStringLiteral("%1 goes up under its own name instead, so a connection cut while it is sent leaves it "

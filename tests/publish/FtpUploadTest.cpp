@@ -820,6 +820,8 @@ TEST_F(FtpUpload, PublishesOverTls) {
   EXPECT_EQ(server.fileContent(QStringLiteral("images/a.gif")), QByteArray("GIF\r\n\0", 6));
   EXPECT_EQ(server.fileContent(QStringLiteral("files/d.zip")), QByteArray("PK"));
   EXPECT_TRUE(log.contains(QStringLiteral("The connection is encrypted (TLS).")));
+  // A certificate that checked out counts as shown: no plain text later.
+  EXPECT_TRUE(upload.Profile().CertificateSeen);
   EXPECT_FALSE(log.contains(QStringLiteral("Tls-pass-52")));
   EXPECT_TRUE(log.contains(QStringLiteral("> PASS *******")));
 }
@@ -1164,6 +1166,8 @@ TEST_F(FtpUpload, AnswerAfterACutSendIsReadAndNamed) {
       const QString log = r.log.join('\n');
       EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Failed) << log.toStdString();
       EXPECT_TRUE(r.log.contains(QString::fromUtf8(c.told))) << log.toStdString();
+      EXPECT_TRUE(r.log.contains(QStringLiteral("Resume sends big.bin again once the server has room for it.")))
+          << log.toStdString();
       EXPECT_FALSE(log.contains(QStringLiteral("closed the connection"))) << log.toStdString();
       EXPECT_FALSE(log.contains(QStringLiteral("stays on the server"))) << log.toStdString();
       EXPECT_TRUE(log.endsWith(QStringLiteral("Publishing Failed ! "))) << log.toStdString();
