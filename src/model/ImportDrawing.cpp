@@ -10,16 +10,29 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/PictureFile.h"
 #include "platform/SvgDrawing.h"
+#include "platform/metafile/MetafileBudget.h"
 
 namespace tavolin {
+
+TDrawingBudget::TDrawingBudget(qint64 limit, qint64 spent) : limit_(limit), spent_(spent) {
+  MetafileLimits limits = MetafileBudgetGroup::Default();
+  limits[MetafileCost::Time] = kMaxImportDrawingsCpuMs;
+  // The import's own end bounds them in time on the clock.
+  limits[MetafileCost::Elapsed] = std::numeric_limits<qint64>::max() / 2;
+  work_ = std::make_unique<MetafileBudgetGroup>(limits);
+}
+
+TDrawingBudget::~TDrawingBudget() = default;
 
 bool TDrawingBudget::Take(qint64 pixels) {
   qint64 spent = spent_.load();
@@ -271,8 +284,22 @@ void TDrawingJob::run() {
               .arg(kMaxBytes / (1024 * 1024));
     return finish();
   }
-  why = SvgWorkTooLarge(svg, size, &stop_);
+  // One budget from the count to the last strip, charged to the import's
+  // drawings together.
+  const MetafileBudgetScope together(budget_ ? budget_->Work() : nullptr);
+  MetafileBudget work;
+  const auto spent = [&] {
+    if (work.spentInGroup())
+      return QStringLiteral("the time the import's drawings may take together was used up");
+    return QStringLiteral("not drawn within %1, the most one drawing may take")
+        .arg(seconds(int(std::min<qint64>(work.limit(work.spentOn()), INT_MAX))));
+  };
+  why = SvgWorkTooLarge(svg, size, &stop_, &work);
   if (stopped(&why) || !why.isEmpty()) return finish();
+  if (!work.checkTime()) {
+    why = spent();
+    return finish();
+  }
   QSvgRenderer renderer;
   if (!renderer.load(svg) || !renderer.isValid()) {
     why = QStringLiteral("could not be drawn");
@@ -292,7 +319,8 @@ void TDrawingJob::run() {
   why = RenderSvgInStrips(renderer, image, SvgDrawnWhole(svg), [&] {
     QString reason;
     if (stopped(&reason)) return reason.isEmpty() ? QStringLiteral("could not be drawn") : reason;
-    return clock.elapsed() > maxMs ? outOfTime : QString();
+    if (clock.elapsed() > maxMs) return outOfTime;
+    return work.checkTime() ? QString() : spent();
   });
   if (!why.isEmpty()) {
     image = QImage();

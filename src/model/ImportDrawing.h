@@ -31,19 +31,29 @@ constexpr int kMaxDrawingMs = 10000;
 void SetDrawingLimitsForTest(double steps, int milliseconds);
 int DrawingsUnderWay();
 
-// The pixels all drawings of one import draw together; shared by the
-// threads that draw them.
+class MetafileBudgetGroup;
+
+// The processor time all drawings of one import take together, counts
+// included: the rest of the import's minute is left to its words.
+constexpr int kMaxImportDrawingsCpuMs = 20000;
+
+// The pixels all drawings of one import draw together, and the work they
+// do (a budget group their drawings charge); shared by the threads that
+// draw them.
 class TDrawingBudget {
  public:
-  explicit TDrawingBudget(qint64 limit, qint64 spent = 0) : limit_(limit), spent_(spent) {}
+  explicit TDrawingBudget(qint64 limit, qint64 spent = 0);
+  ~TDrawingBudget();
   // Takes pixels when they fit.
   bool Take(qint64 pixels);
   qint64 Spent() const { return spent_.load(); }
   qint64 Limit() const { return limit_; }
+  MetafileBudgetGroup* Work() const { return work_.get(); }
 
  private:
   const qint64 limit_;
   std::atomic<qint64> spent_;
+  std::unique_ptr<MetafileBudgetGroup> work_;
 };
 
 // The work a drawing (an SVG document kept to what draws it) asks for when

@@ -28,6 +28,7 @@
 #include <stdexcept>
 
 #include "model/ImportDrawing.h"
+#include "platform/metafile/MetafileBudget.h"
 #include "model/ImportFiles.h"
 #include "model/TextBoxServices.h"
 #include "model/dwModelUtil.h"
@@ -1289,8 +1290,13 @@ bool HtmlImport::judged(const QByteArray& bytes, bool whole, FileKind kind, QStr
   bool taken = false;
   QString reason;
   QSize found;
+  // A drawing's count is charged to the import's drawings together.
+  MetafileBudgetGroup* drawings = drawnPixels_->Work();
   const QString stopped = offThread(
-      [&](const std::atomic<bool>& stop) { taken = takenAs(bytes, whole, kind, &reason, &found, &stop); },
+      [&](const std::atomic<bool>& stop) {
+        const MetafileBudgetScope together(drawings);
+        taken = takenAs(bytes, whole, kind, &reason, &found, &stop);
+      },
       smallPicture(bytes));
   if (!stopped.isEmpty()) {
     *why = QStringLiteral("not checked: ") + stopped;

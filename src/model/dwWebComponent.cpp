@@ -374,6 +374,7 @@ const QImage* TXMLWebComponent::GetPicture() {
   if (!pictureLoaded_) {
     pictureLoaded_ = true;
     pictureSrc_ = src;
+    pictureWhy_.clear();
     auto image = std::make_unique<QImage>();
     // Read from the site's folder (never the working folder), and only a
     // regular file; a metafile is drawn at its own size.
@@ -381,17 +382,21 @@ const QImage* TXMLWebComponent::GetPicture() {
     if (!path.isEmpty() && IsRegularFile(path)) {
       const QByteArray metafile = ReadSiteMetafile(path);
       if (!metafile.isEmpty()) *image = RenderMetafile(metafile);
-      else LoadSitePicture(path, image.get());
+      else LoadSitePicture(path, image.get(), &pictureWhy_);
     }
-    if (!image->isNull())
+    if (!image->isNull()) {
       picture_ = std::move(image);
-    else
+      pictureWhy_.clear();
+    } else {
       picture_.reset();
+      if (pictureWhy_.isEmpty()) pictureWhy_ = QStringLiteral("The picture could not be read.");
+    }
   }
   return picture_.get();
 }
 
 void TXMLWebComponent::SetPicture(std::unique_ptr<QImage> picture) {
+  pictureWhy_.clear();
   if (picture) {
     picture_ = std::move(picture);
     pictureLoaded_ = true;

@@ -224,6 +224,9 @@ class TXMLWebComponent {
   // The picture of "src", loaded on first use and cached; null when it cannot
   // be loaded (not retried until "src" changes or SetPicture replaces it).
   const QImage* GetPicture();
+  // Why GetPicture has none (the reader's sentence); empty while it has one
+  // or has not been asked.
+  const QString& GetPictureWhy() const { return pictureWhy_; }
 
   // The picture last drawn for this object in this session and the digest of
   // the attributes it was drawn from (held in memory only): while they match
@@ -270,6 +273,7 @@ class TXMLWebComponent {
   TXMLWebComponent* master_ = nullptr;
   std::unique_ptr<QImage> picture_;
   QString pictureSrc_;  // the "src" the cached picture was loaded from
+  QString pictureWhy_;  // why it could not be loaded
   QString drawnFile_;
   QString drawnKey_;
   // The "include" list last split, as case-folded ids.

@@ -16,6 +16,8 @@
 
 #include <zlib.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -34,6 +36,16 @@ std::atomic<double> g_maxSteps{kMaxSvgSteps};
 std::atomic<double> g_maxPixelWork{kMaxSvgPixelWork};
 thread_local double t_lastPixelWork = 0;
 thread_local double t_lastSteps = 0;
+// Milliseconds of processor time the last count on this thread took: about
+// what every pass over the drawing costs before a pixel is drawn (its text
+// laid out, its shapes walked), which each strip pays again.
+thread_local double t_lastPassMs = 0;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
 
 constexpr const char* kSvgNamespace = "http://www.w3.org/2000/svg";
 constexpr const char* kXlinkNamespace = "http://www.w3.org/1999/xlink";
@@ -147,16 +159,26 @@ class DrawingParts {
     return n;
   }
   void refer(int part, const QString& id) { parts_[size_t(part)].refs << id; }
+  // Letters of text a part draws itself.
+  void addLetters(int part, qint64 letters) { parts_[size_t(part)].letters += letters; }
   qint64 total() {
     if (parts_.empty()) return 0;
     memo_.assign(parts_.size(), -1);
     return weight(0, 0);
+  }
+  // The letters the drawing draws, each counted as often as references
+  // draw it; asked once total() is within kMaxSvgParts (no reference loops).
+  double letters() {
+    if (parts_.empty()) return 0;
+    lettersMemo_.assign(parts_.size(), -1);
+    return letterWeight(0, 0);
   }
 
  private:
   struct Part {
     std::vector<int> children;
     QStringList refs;
+    qint64 letters = 0;
   };
   static constexpr qint64 kOver = kMaxSvgParts + 1;
   static constexpr qint64 kVisiting = -2;
@@ -179,9 +201,26 @@ class DrawingParts {
     memo_[size_t(n)] = std::min(sum, kOver);
     return memo_[size_t(n)];
   }
+  double letterWeight(int n, int depth) {
+    double& known = lettersMemo_[size_t(n)];
+    if (known >= 0) return known;
+    // Loops were refused by their parts.
+    if (depth > 1000) return 1e15;
+    known = 1e15;
+    const Part& p = parts_[size_t(n)];
+    double sum = double(p.letters);
+    for (int child : p.children) sum += letterWeight(child, depth + 1);
+    for (const QString& id : p.refs) {
+      const auto target = ids_.constFind(id);
+      if (target != ids_.constEnd()) sum += letterWeight(target.value(), depth + 1);
+    }
+    lettersMemo_[size_t(n)] = std::min(sum, 1e15);
+    return lettersMemo_[size_t(n)];
+  }
   std::vector<Part> parts_;
   QHash<QString, int> ids_;
   std::vector<qint64> memo_;
+  std::vector<double> lettersMemo_;
 };
 
 // The ids a value refers to with url(#id).
@@ -244,6 +283,9 @@ QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<boo
   qint64 innerPixels = 0;
   DrawingParts parts;
   std::vector<int> open;
+  // Kept text elements open, innermost last.
+  int inText = 0;
+  std::vector<bool> openText;
   for (unsigned tokens = 0; !in.atEnd(); ++tokens) {
     if (stop && tokens % 1024 == 0 && stop->load(std::memory_order_relaxed)) {
       *why = QStringLiteral("stopped");
@@ -280,6 +322,9 @@ QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<boo
       }
       const int part = parts.add(open.empty() ? -1 : open.back(), in.attributes().value(QLatin1String("id")).toString());
       open.push_back(part);
+      const bool text = name == QLatin1String("text") || name == QLatin1String("tspan") || name == QLatin1String("textPath");
+      openText.push_back(text);
+      if (text) ++inText;
       for (const QXmlStreamAttribute& a : in.attributes()) {
         const QString local = a.name().toString();
         if (!a.namespaceUri().isEmpty() && local != QLatin1String("href")) continue;
@@ -311,7 +356,17 @@ QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<boo
       }
       writer.writeEndElement();
       if (!open.empty()) open.pop_back();
+      if (!openText.empty()) {
+        if (openText.back()) --inText;
+        openText.pop_back();
+      }
     } else if (token == QXmlStreamReader::Characters && !skipping && depth > 0) {
+      if (inText > 0 && !open.empty()) {
+        qint64 letters = 0;
+        for (const QChar ch : in.text())
+          if (!ch.isSpace()) ++letters;
+        parts.addLetters(open.back(), letters);
+      }
       writer.writeCharacters(in.text().toString());
     }
   }
@@ -321,6 +376,15 @@ QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<boo
   }
   if (parts.total() > kMaxSvgParts) {
     *why = QStringLiteral("more than %1 parts to draw once its references are followed").arg(kMaxSvgParts);
+    return QByteArray();
+  }
+  // Every letter is shaped, and outlined through the faces that hold it,
+  // each time the drawing is drawn: counted here, before any of it is.
+  if (const double letters = parts.letters(); letters > double(kMaxSvgLetters)) {
+    *why = QStringLiteral("about %1 letters of text to draw once its references are followed, more than the %2 a "
+                          "drawing may have")
+               .arg(qint64(letters))
+               .arg(kMaxSvgLetters);
     return QByteArray();
   }
   return out;
@@ -643,10 +707,12 @@ class WorkDevice : public QPaintDevice {
 };
 
 QString workTooLarge(QSvgRenderer& renderer, QSize size, const std::atomic<bool>* stop, MetafileBudget* budget) {
+  const double from = threadCpuMs();
   WorkDevice device(size, stop, budget);
   QPainter painter(&device);
   renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
   painter.end();
+  t_lastPassMs = std::max(0.0, threadCpuMs() - from);
   t_lastPixelWork = device.engine().pixelWork();
   t_lastSteps = device.engine().steps();
   return device.engine().tooMuch();
@@ -674,10 +740,14 @@ bool loadDrawing(QSvgRenderer& renderer, const QByteArray& kept, const std::atom
 }  // namespace
 
 QString SvgWorkTooLarge(const QByteArray& kept, QSize size, const std::atomic<bool>* stop) {
+  MetafileBudget budget;
+  return SvgWorkTooLarge(kept, size, stop, &budget);
+}
+
+QString SvgWorkTooLarge(const QByteArray& kept, QSize size, const std::atomic<bool>* stop, MetafileBudget* budget) {
   QSvgRenderer renderer;
   if (!loadDrawing(renderer, kept, stop) || size.isEmpty()) return QString();
-  MetafileBudget budget;
-  return workTooLarge(renderer, size, stop, &budget);
+  return workTooLarge(renderer, size, stop, budget);
 }
 
 QImage DrawKeptSvg(const QByteArray& kept, QSize size, QString* why, const std::atomic<bool>* stop) {
@@ -733,6 +803,10 @@ QString RenderSvgInStrips(QSvgRenderer& renderer, QImage& image, bool whole,
                           const std::function<QString()>& stopWhy) {
   const QRectF bounds(QPointF(0, 0), QSizeF(image.size()));
   int rows = whole ? image.height() : 16;
+  // A strip takes a tenth of a second, or four passes over the drawing
+  // where one pass is long (much text): strips of a few rows would each pay
+  // the whole pass again.
+  const double target = std::max(100.0, 4 * t_lastPassMs);
   for (int y = 0; y < image.height();) {
     if (QString why = stopWhy(); !why.isEmpty()) return why;
     const int h = std::min(rows, image.height() - y);
@@ -744,8 +818,8 @@ QString RenderSvgInStrips(QSvgRenderer& renderer, QImage& image, bool whole,
     renderer.render(&painter, bounds);
     painter.end();
     y += h;
-    const qint64 took = std::max<qint64>(1, strip.elapsed());
-    rows = int(std::clamp<qint64>(qint64(h) * 100 / took, 4, 512));
+    const double took = std::max<double>(1, double(strip.elapsed()));
+    rows = int(std::clamp<double>(h * target / took, 4, std::max(4, image.height())));
   }
   return QString();
 }

@@ -30,11 +30,17 @@ class QSvgRenderer;
 
 namespace tavolin {
 
+class MetafileBudget;
+
 // An SVG file, or what a compressed one inflates to, is at most this large.
 constexpr qint64 kMaxSvgBytes = 32LL * 1024 * 1024;
 // A drawing has at most this many parts, counted as often as its references
 // (<use>, url(#...)) draw them.
 constexpr qint64 kMaxSvgParts = 100000;
+// The letters of text a drawing draws, counted as often as its references
+// draw them: each is shaped and outlined (through every face that may hold
+// it) whenever the drawing is drawn.
+constexpr qint64 kMaxSvgLetters = 50000;
 // What one drawing may ask for.
 constexpr qint64 kMaxSvgDashes = 100000;
 constexpr qint64 kMaxSvgSegments = 2000000;
@@ -71,7 +77,7 @@ QByteArray SvgText(const QByteArray& bytes, QString* why);
 // Scripts, foreign content and anything that names a file or an address are
 // left out, so that drawing it reads nothing outside it. Empty when it is no
 // drawing (why: "could not be read") or when its references would draw more
-// than kMaxSvgParts parts. stop, when set, ends the reading early (empty,
+// than kMaxSvgParts parts or kMaxSvgLetters letters of text. stop, when set, ends the reading early (empty,
 // why "stopped").
 QByteArray SvgDrawingOnly(const QByteArray& markup, QString* why, const std::atomic<bool>* stop = nullptr);
 QByteArray SvgDrawingOnly(const QString& markup, QString* why, const std::atomic<bool>* stop = nullptr);
@@ -80,6 +86,9 @@ QByteArray SvgDrawingOnly(const QString& markup, QString* why, const std::atomic
 // budget, else why not. stop, when set, ends the count early (the answer is
 // then empty). The count itself ends within the time one drawing may take.
 QString SvgWorkTooLarge(const QByteArray& kept, QSize size, const std::atomic<bool>* stop = nullptr);
+// The same, charged to budget: the budget of the drawing that follows, so
+// that its time runs from this first step.
+QString SvgWorkTooLarge(const QByteArray& kept, QSize size, const std::atomic<bool>* stop, MetafileBudget* budget);
 
 // Draws the bytes of an SVG file (compressed or not) at size (invalid: its
 // own size, SvgPictureSize) under the budget of one drawing: the picture

@@ -666,10 +666,15 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
     jobs.push_back(std::move(job));
   };
   try {
-    // What BuildComponentPreview draws, by the same rules.
+    // What BuildComponentPreview draws, by the same rules. A picture read
+    // here (a drawing turned, drawn at its own size first) is charged to
+    // its page's budget as the workers' drawings are.
+    std::optional<MetafileBudgetScope> pageScope;
     for (TXMLWebPage* page : stale) {
       counts = countNames(page);
       pageBudget = PageMetafileBudget(page);
+      pageScope.reset();
+      pageScope.emplace(pageBudget.get());
       for (int i = 0; i < page->GetComponentCount(); ++i) {
         TXMLWebComponent* c = page->GetComponent(i);
         if (!c || !c->HasNode()) continue;
@@ -714,6 +719,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
         add(std::move(job));
       }
     }
+    pageScope.reset();
     // What PrepareForPublish draws through RenderShape.
     for (TXMLWebPage* page : pages) {
       pageBudget = PageMetafileBudget(page);

@@ -273,7 +273,7 @@ class Collector {
   }
 
   // Pictures of a comma list of files: their published names, in order.
-  void collectFileList(const char* filesAttr, bool flag) const {
+  QStringList collectFileList(const char* filesAttr, bool flag) const {
     const QStringList files = fileList(filesAttr);
     QStringList names;
     for (const QString& f : files) {
@@ -283,6 +283,7 @@ class Collector {
     }
     // A comma text: published names may hold commas themselves.
     setExport("exportfiles", JoinCommaText(names));
+    return names;
   }
 
   void collectListLinks() const {
@@ -539,11 +540,12 @@ void Collector::run() {
       setExport("subfolder", P_);
       if (fileFlag_ && attrInt("shadow") == 1)
         setExport("exportshadow", pictureUrl(collectPicture(ComponentDataFolder() + S("shadow.png"), S("shadow.png"))));
-      collectFileList("files", fileFlag_);
+      const QStringList sent = collectFileList("files", fileFlag_);
       if (fileFlag_ && attrInt("thumb") == 1) {
         const QStringList files = fileList("files");
         QStringList thumbs;
-        for (const QString& f : files) {
+        for (qsizetype k = 0; k < files.size(); ++k) {
+          const QString& f = files[k];
           const QString name = GalleryThumbName(attr("prefix"), f.trimmed());
           // No small picture is made of a picture that is not sent: the
           // page links it by name, and the log names the picture itself.
@@ -552,6 +554,8 @@ void Collector::run() {
             thumbs << QString();  // no address, as the picture itself
           else if (sendable(StoredFilePath(f.trimmed()), &why).isEmpty())
             thumbs << plainName(name, extOf(name));
+          else if (!IsRegularFile(TempFolder + name))
+            thumbs << sent.value(k);  // not drawn, and named so: the picture itself stands in
           else
             thumbs << collectPicture(TempFolder + name, plainName(name, extOf(name)));
         }

@@ -338,11 +338,27 @@ void PrepareForPublish(TXMLWebPage* page, bool render, QStringList* notes) {
         if (metafile && (render || IsMetafileFile(NormalizeLocalPath(attr("previewfile")))) &&
             !IsDrawingCurrent(c, attr("previewfile")))
           TPreviewBuilder().BuildComponentPreview(c, TempFolder);
+        // A turned or mirrored picture that could not be drawn is named by
+        // its own file and why, and the page shows that file as it is:
+        // never a name the program meant to give its drawing.
+        bool unturned = false;
+        if (render && c->IsTransformed() &&
+            (!IsRegularFile(NormalizeLocalPath(attr("previewfile"))) || attr("previewfile") == attr("src")) &&
+            IsRegularFile(NormalizeLocalPath(attr("src")))) {
+          unturned = true;
+          QString why = c->GetPicture() ? QString() : c->GetPictureWhy();
+          if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+          if (!why.isEmpty()) why[0] = why[0].toLower();
+          if (notes)
+            *notes << S("%1: the picture was not turned or mirrored (%2); the page shows the file as it is.")
+                          .arg(attr("src"), why.isEmpty() ? S("it could not be drawn") : why);
+          c->SetAttr(S("previewfile"), attr("src"));
+        }
         if (c->IsResized() && (attrInt("resample") != 0 || c->IsTransformed())) {
           const QString preview = NormalizeLocalPath(attr("previewfile"));
           QString temp = attr("previewfile");
-          if (metafile && !c->IsTransformed()) {
-            // Drawn at the object's size already.
+          if ((metafile && !c->IsTransformed()) || unturned) {
+            // Drawn at the object's size already, or named above.
           } else if (render && r && IsRegularFile(preview)) {
             // Named for what the resampler writes: an SVG drawn at another
             // size becomes a PNG, and its name says so.
@@ -403,7 +419,7 @@ void PrepareForPublish(TXMLWebPage* page, bool render, QStringList* notes) {
               }
               QString why;
               if (!r->ResamplePictureSaying(file, ow, oh, thumb, &why))
-                notDrawn(files[j].trimmed(), why, S("the gallery has no small picture of it"));
+                notDrawn(files[j].trimmed(), why, S("the gallery shows the picture itself"));
             } else if (!(tw < w || th < h) && !rewritten) {
               QString error;
               copyOver(file, thumb, error);

@@ -13,9 +13,11 @@
 #include <QUrl>
 
 #include <cstring>
+#include <time.h>
 #include <functional>
 
 #include "common/MediaBytes.h"
+#include "common/TextDrawing.h"
 #include "common/TestEnv.h"
 #include "model/ModelTestUtil.h"
 #include "model/ImportFiles.h"
@@ -635,6 +637,58 @@ TEST_F(PageImportTest, LocalPicturesAreReadOnceEachWithinTheImportsTotal) {
   EXPECT_EQ(taken.count("two.png"), 1);
   EXPECT_EQ(taken.count("three.png"), 0);
   EXPECT_TRUE(net.left.join('\n').contains(dir + "three.png (" + ImportFileArea::UsedUp())) << net.left.join('\n').toStdString();
+}
+
+// Processor time of the whole process (every thread), in seconds.
+double processSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A page of six drawings of 600 lines of 1,000 letters in nine scripts,
+// within every other limit of the reader (three files it shows as pictures,
+// three drawings written into it), and a paragraph after them. Each letter
+// is shaped and outlined through the faces that hold it whenever it is
+// drawn: the drawings are judged by their letters, counted before any is
+// laid out, whatever faces the machine has. The import ends well within its
+// minute (here judged on processor time) with the page's last words, each
+// drawing named with why.
+TEST_F(PageImportTest, DrawingsOfTooMuchTextLeaveThePageItsWords) {
+  const QString dir = makeTempDir(QStringLiteral("letters"));
+  const QByteArray text = test::TextHeavyDrawing(600, 1000);
+  const auto fileUrl = [&](const QString& name) { return QUrl::fromLocalFile(dir + name).toString(); };
+  Snapshot s(fileUrl("page.html"));
+  const int body = s.add("body", -1, {0, 0, 1000, 900});
+  for (int i = 0; i < 3; ++i) {
+    // Three files, read and judged each.
+    const QString name = QStringLiteral("letters%1.svg").arg(i);
+    ASSERT_TRUE(writeFile(dir + name, text + "<!-- " + QByteArray::number(i) + " -->\n"));
+    s.add("img", body, {10, 10.0 + 70 * i, 80, 60}, {{"src", fileUrl(name)}});
+    s.add("svg", body, {100, 10.0 + 70 * i, 800, 600}, {{"id", QStringLiteral("drawing%1").arg(i)}},
+          {{"svg", QString::fromUtf8(text)}});
+  }
+  s.add("div", body, {10, 700, 300, 40}, {}, markup("<div>The last paragraph</div>", "The last paragraph"));
+  THtmlDocument doc;
+  ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+  FakeDownloads net;
+  const double start = processSeconds();
+  net.late = [&] {
+    return processSeconds() - start > 60 ? QStringLiteral("the import's 60 seconds were up") : QString();
+  };
+  ASSERT_TRUE(page_->ImportHtml(doc, &net));
+  EXPECT_LT(processSeconds() - start, 60.0);
+  const QString told = net.left.join('\n');
+  EXPECT_FALSE(told.contains("seconds were up")) << told.toStdString();
+  bool last = false;
+  for (int i = 0; i < page_->GetComponentCount(); ++i)
+    last = last || page_->GetComponent(i)->GetHtmlCode().contains("The last paragraph");
+  EXPECT_TRUE(last) << told.toStdString();
+  EXPECT_EQ(net.left.filter("about 600000 letters of text to draw").size(), 6) << told.toStdString();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(net.left.filter(dir + QStringLiteral("letters%1.svg (").arg(i)).size(), 1) << told.toStdString();
+    EXPECT_EQ(net.left.filter(QStringLiteral("an SVG drawing drawing%1 at ").arg(i)).size(), 1) << told.toStdString();
+  }
 }
 
 TEST_F(PageImportTest, InlineDrawingsDrawOnlyWhatTheyHold) {

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "common/PictureBytes.h"
+#include "common/TextDrawing.h"
 #include "platform/PictureFile.h"
 #include "platform/PictureStop.h"
 #include "platform/SvgDrawing.h"
@@ -284,5 +285,46 @@ TEST(SvgDrawing, DashedCurvesAreDrawnAsInOnePiece) {
     const QImage whole = QImage::fromData(c.drawing, "svg");
     ASSERT_EQ(whole.size(), drawn.size());
     EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), whole.convertToFormat(QImage::Format_ARGB32));
+  }
+}
+
+// Text is judged by its letters, counted as the reader keeps the drawing
+// and as often as references draw them, before any of it is laid out: every
+// letter is shaped and outlined through the faces that hold it, each time
+// the drawing is drawn, and a count that outlined them would take as long
+// as the drawing. What is not drawn (a title, a description) is not counted.
+TEST(SvgDrawing, TextIsJudgedByItsLettersBeforeAnyIsLaidOut) {
+  const QByteArray line = "<text x=\"0\" y=\"20\" font-size=\"10\">" + QByteArray(1000, 'a') + "</text>";
+  QByteArray used = "<defs><g id=\"t\">" + line + "</g></defs>";
+  for (int i = 0; i < 60; ++i) used += "<use xlink:href=\"#t\" y=\"" + QByteArray::number(i * 12) + "\"/>";
+  const struct {
+    const char* name;
+    QByteArray drawing;
+    const char* why;  // empty: drawn
+  } cases[] = {
+      {"600 lines of 1,000 letters in nine scripts", test::TextHeavyDrawing(600, 1000),
+       "about 600000 letters of text to draw once its references are followed, more than the 50000 a drawing may have"},
+      {"a line of 1,000 letters drawn 60 times", svg(400, 800, used), "letters of text to draw once its references"},
+      {"letters in tspans", svg(400, 400, "<text x=\"0\" y=\"20\">" +
+                                              QByteArray("<tspan>" + QByteArray(1000, 'b') + "</tspan>").repeated(51) +
+                                              "</text>"),
+       "about 51000 letters"},
+      {"a page of text", test::TextHeavyDrawing(20, 1000), ""},
+      {"a long title", svg(100, 100, "<title>" + QByteArray(200000, 't') + "</title><rect width=\"10\" height=\"10\"/>"),
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString why;
+    const QByteArray kept = SvgDrawingOnly(c.drawing, &why);
+    const QImage drawn = DrawSvgPicture(c.drawing, QSize(), &why);
+    if (*c.why) {
+      EXPECT_TRUE(kept.isEmpty());
+      EXPECT_TRUE(drawn.isNull());
+      EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
+    } else {
+      EXPECT_FALSE(kept.isEmpty());
+      EXPECT_FALSE(drawn.isNull()) << why.toStdString();
+    }
   }
 }

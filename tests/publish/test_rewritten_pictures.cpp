@@ -20,6 +20,9 @@
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
 #include "publish/gwGraphic.h"
+#include "common/TextDrawing.h"
+
+#include <time.h>
 
 namespace tavolin::test {
 namespace {
@@ -320,6 +323,70 @@ TEST_F(RewrittenPictureTest, PicturesPastTheDrawingBudgetAreNamedAndNotDrawn) {
     ASSERT_TRUE(files.contains(job.PictureSubFolder + "/tn_gradient.png")) << html.toStdString();
     ASSERT_TRUE(LoadPictureData(readFile(files.value(job.PictureSubFolder + "/tn_gradient.png")), &thumb));
     EXPECT_EQ(thumb.size(), QSize(50, 50));
+  }
+}
+
+// Processor time of the whole process (every thread), in seconds.
+double processSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A page of three turned copies, a copy shown at another size and a gallery
+// of a drawing of 600 lines of 1,000 letters in nine scripts, within every
+// other limit of the reader: each letter is shaped and outlined through the
+// faces that hold it whenever it is drawn, so it is judged by its letters,
+// counted before any of it is laid out. Exported and published within a few
+// seconds of processor time on any machine, whatever faces it has; each
+// copy goes out as the file is, named by its own file and why, never by a
+// picture the program meant to make of it.
+TEST_F(RewrittenPictureTest, TurnedCopiesOfADrawingOfTooMuchTextAreNamedByTheirFile) {
+  const QByteArray text = TextHeavyDrawing(600, 1000);
+  ASSERT_GT(text.size(), 1000 * 1000);
+  ASSERT_TRUE(writeFile(dir_ + "letters.svg", text));
+  const struct Case {
+    const char* id;
+    int angle, mirror;
+    QSize shown;
+  } cases[] = {
+      {"turned30", 30, 0, {800, 600}},
+      {"turned90", 90, 0, {600, 800}},
+      {"mirrored", 0, 1, {800, 600}},
+      {"resized", 0, 0, {400, 300}},
+  };
+  for (const Case& c : cases) {
+    TXMLWebComponent* o = add(c.id, dir_ + "letters.svg", {800, 600}, c.shown);
+    o->SetAttrInt("resample", 1);
+    if (c.angle) o->SetAttrInt("angle", c.angle);
+    if (c.mirror) o->SetAttrInt("mirror", c.mirror);
+  }
+  addGallery(dir_ + "letters.svg", "800", "600");
+  for (const bool localExport : {true, false}) {
+    SCOPED_TRACE(localExport ? "export" : "publication");
+    site_.GetPageAt(0)->SetPreviewsStale(true);
+    TSitePublishInfo job;
+    job.OutputFolder = makeTempDir("out");
+    const double before = processSeconds();
+    ASSERT_TRUE(PublishSite(&site_, &job, localExport)) << job.Errors().join('\n').toStdString();
+    EXPECT_LT(processSeconds() - before, 20.0);
+    EXPECT_TRUE(job.Errors().isEmpty()) << job.Errors().join('\n').toStdString();
+    const QString html = QString::fromUtf8(readFile(job.OutputFolder + site_.GetPageAt(0)->GetFileName()));
+    const QHash<QString, QString> files = publishedFiles(job, localExport);
+    const QString told = (job.Notes() + job.Errors()).join('\n');
+    // Nothing the program made of it is named.
+    EXPECT_FALSE(told.contains(TempFolder)) << told.toStdString();
+    EXPECT_FALSE(told.contains("File not found")) << told.toStdString();
+    const QStringList named = job.Notes().filter(dir_ + "letters.svg");
+    ASSERT_FALSE(named.isEmpty()) << told.toStdString();
+    for (const QString& line : named)
+      EXPECT_TRUE(line.contains("about 600000 letters of text to draw")) << line.toStdString();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      const QString src = shownPicture(html, c.id);
+      ASSERT_TRUE(files.contains(src)) << src.toStdString() << html.toStdString();
+      EXPECT_EQ(readFile(files.value(src)), text);
+    }
   }
 }
 
