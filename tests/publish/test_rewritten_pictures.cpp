@@ -20,6 +20,8 @@
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
 #include "publish/gwGraphic.h"
+#include "publish/MetafilePictures.h"
+#include "platform/metafile/MetafileBudget.h"
 #include "common/TextDrawing.h"
 
 #include <time.h>
@@ -388,6 +390,39 @@ TEST_F(RewrittenPictureTest, TurnedCopiesOfADrawingOfTooMuchTextAreNamedByTheirF
       EXPECT_EQ(readFile(files.value(src)), text);
     }
   }
+}
+
+// The drawings of one page share one budget, as its metafiles do, the
+// drawing each turned copy is made from included: past the page's share a
+// turned copy is not drawn, and named with why.
+TEST_F(RewrittenPictureTest, TheDrawingsOfAPageShareOneBudget) {
+  // Five drawings of 400 x 400 pixels; the page may draw two and a half.
+  MetafileLimits limits = MetafileBudgetGroup::Default();
+  limits[MetafileCost::Decoded] = 400 * 400 * 5 / 2;
+  const MetafileLimits before = PageMetafileLimits();
+  SetPageMetafileLimits(limits);
+  struct Restore {
+    MetafileLimits limits;
+    ~Restore() { SetPageMetafileLimits(limits); }
+  } restore{before};
+  for (int i = 0; i < 5; ++i) {
+    const QString name = QStringLiteral("square%1.svg").arg(i);
+    ASSERT_TRUE(writeFile(dir_ + name, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\">"
+                                       "<rect width=\"400\" height=\"400\" fill=\"#" +
+                                           QByteArray::number(0x204060 + i * 0x101010, 16) + "\"/></svg>"));
+    add(QStringLiteral("square%1").arg(i), dir_ + name, {400, 400}, {400, 400})->SetAttrInt("angle", 90);
+  }
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("out");
+  ASSERT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+  const QString told = (job.Notes() + job.Errors()).join('\n');
+  EXPECT_TRUE(job.Errors().isEmpty()) << told.toStdString();
+  const QStringList shared = job.Notes().filter("the work the page's pictures may take together was used up");
+  const QStringList pngs = QDir(job.OutputFolder + job.PictureSubFolder).entryList({"*.png"});
+  // Two drawn turned, the rest named and published as they are.
+  EXPECT_EQ(pngs.size(), 2) << told.toStdString();
+  EXPECT_EQ(shared.size(), 3) << told.toStdString();
+  for (const QString& line : shared) EXPECT_TRUE(line.startsWith(dir_ + "square")) << line.toStdString();
 }
 
 }  // namespace
