@@ -21,6 +21,10 @@ if ! command -v openbox >/dev/null 2>&1; then
   exit 1
 fi
 
+# How long the X server and the window manager are waited for: a busy
+# machine may take minutes to start them; the waits end once they are ready.
+ready_wait=300
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/tavolin-x.XXXXXX")" || exit 1
 xpid=""
 wmpid=""
@@ -38,7 +42,7 @@ Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset \
   3>"$work/display" </dev/null >"$work/xvfb.log" 2>&1 &
 xpid=$!
 display=""
-for _ in $(seq 1 300); do
+for _ in $(seq 1 $((ready_wait * 10))); do
   # The number is complete with its line end.
   if [[ "$(wc -l <"$work/display")" -ge 1 ]]; then
     display="$(tr -dc '0-9' <"$work/display")"
@@ -53,7 +57,7 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 if [[ -z "$display" ]]; then
-  echo "SKIPPED: Xvfb did not report a display within 30 s:"
+  echo "SKIPPED: Xvfb did not report a display within $ready_wait s:"
   cat "$work/xvfb.log"
   exit $skip
 fi
@@ -64,7 +68,7 @@ unset WAYLAND_DISPLAY
 HOME="$work" XDG_CONFIG_HOME="$work/config" \
   openbox --sm-disable --startup "touch $work/wm-ready" </dev/null >"$work/wm.log" 2>&1 &
 wmpid=$!
-for _ in $(seq 1 300); do
+for _ in $(seq 1 $((ready_wait * 10))); do
   [[ -e "$work/wm-ready" ]] && break
   if ! kill -0 "$wmpid" 2>/dev/null; then
     echo "FAILED: the window manager did not start:"
@@ -75,7 +79,7 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 if [[ ! -e "$work/wm-ready" ]]; then
-  echo "FAILED: the window manager did not get ready within 30 s:"
+  echo "FAILED: the window manager did not get ready within $ready_wait s:"
   cat "$work/wm.log"
   exit 1
 fi

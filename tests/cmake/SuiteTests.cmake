@@ -8,7 +8,7 @@ function(tavolin_write_suite_tests exe ctest_file workdir label environment)
   execute_process(
     COMMAND "${exe}" --gtest_list_tests
     WORKING_DIRECTORY "${workdir}"
-    TIMEOUT 60
+    TIMEOUT 300
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err
     RESULT_VARIABLE rc)
