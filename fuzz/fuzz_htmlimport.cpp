@@ -78,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mode & 16) imp.Pictures = &pictures;
   if (mode & 32) style.TextStyles().Items(0)->Unicode = true;
   if (mode & 64) imp.Options = rvhtmloImgSrcToImageName;
+  // Links read by their own handler, which reads how the page drew them.
+  if (!(mode & 1) && (mode & 8)) {
+    imp.LinkLookAttribute = "data-tavolin-link";
+    imp.OnReadHyperlink = [&imp](const QString& target, int&, TRVTag& tag) {
+      tag.Str = target.toUtf8() + '|' + imp.LinkLook;
+    };
+  }
   imp.LoadHtml(doc, html);
   // A second import over the first one, keeping its styles.
   if (mode & 128) {

@@ -1691,20 +1691,22 @@ QString HtmlImport::linkStyleOf(int look) {
   std::unique_ptr<TXMLWebCssObject> style = css ? css->NewItem() : nullptr;
   if (!style) return QString();
   const THtmlDocument::LinkLook& l = doc_.linkLooks[size_t(look)];
-  bool any = false;
-  const auto state = [&](int n, const QString& colour) {
+  // Named after its colours, so that the style of one look has one name in
+  // every site (a page taken into another site finds it there).
+  QString base = QStringLiteral("imported");
+  const auto state = [&](int n, const QString& colour, const char* mark) {
     const QColor c = computedColour(colour);
     if (!c.isValid() || c.alpha() != 255) return;
     TCssFontInfo info;
     ClearCssFontInfo(info);
     info.FontColor = TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
     style->SetStateFont(n, info);
-    any = true;
+    base += QLatin1Char('_') + QLatin1String(mark) + c.name().mid(1);
   };
-  state(csLink, l.normal);
-  state(csHover, l.hover);
-  state(csVisited, l.visited);
-  if (!any) return QString();
+  state(csLink, l.normal, "");
+  state(csHover, l.hover, "h");
+  state(csVisited, l.visited, "v");
+  if (base == QLatin1String("imported")) return QString();
   // A named style of the site that draws links alike serves again (the
   // plain one dresses every link, not these).
   for (int i = 0; i < css->GetCount(); ++i) {
@@ -1712,8 +1714,8 @@ QString HtmlImport::linkStyleOf(int look) {
     if (!other->GetCssName().isEmpty() && IsCssIdentifier(other->GetCssName()) && other->SameAs(style.get()))
       return *(known = other->GetCssName());
   }
-  QString name;
-  for (int n = 1; name.isEmpty() || css->FindByName(name); ++n) name = QStringLiteral("importedlink%1").arg(n);
+  QString name = base;
+  for (int n = 2; css->FindByName(name); ++n) name = base + QStringLiteral("_%1").arg(n);
   style->SetCssName(name);
   css->Add(std::move(style));
   site->SetModified(true);
@@ -2585,6 +2587,40 @@ bool TXMLWebPage::ImportHtml(const THtmlDocument& document, THtmlImportServices*
   const bool ok = import.run();
   SetPreviewsStale(true);
   return ok;
+}
+
+void BringLinkStyles(TXMLWebPage* page, const TXMLWebSite* from, TXMLWebSite* to) {
+  TXMLWebCssStyle* theirs = from ? from->GetCssStyle() : nullptr;
+  TXMLWebCssStyle* ours = to ? to->GetCssStyle() : nullptr;
+  if (!page || !theirs || !ours) return;
+  page->EnsureComponents();
+  // The names the page's objects and the links of its text boxes give.
+  QStringList names;
+  static const QRegularExpression anchor(QStringLiteral("<a\\s[^>]*\\bclass=\"([^\"]+)\""),
+                                         QRegularExpression::CaseInsensitiveOption);
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    const TXMLWebComponent* c = page->GetComponent(i);
+    names << c->GetAttr(QStringLiteral("linkstyle"));
+    const QString html = c->GetExportHtml();
+    if (!html.contains(QLatin1String("class=\""))) continue;
+    for (auto m = anchor.globalMatch(html); m.hasNext();) names << m.next().captured(1);
+  }
+  names.removeDuplicates();
+  for (const QString& name : names) {
+    if (name.isEmpty() || ours->FindByName(name)) continue;
+    const TXMLWebCssObject* style = theirs->FindByName(name);
+    std::unique_ptr<TXMLWebCssObject> copy = style ? ours->NewItem() : nullptr;
+    if (!copy) continue;
+    copy->SetCssName(style->GetCssName());
+    for (int n = csLink; n <= csVisited; ++n) {
+      TCssFontInfo info;
+      ClearCssFontInfo(info);
+      style->GetStateFont(n, info);
+      copy->SetStateFont(n, info);
+    }
+    ours->Add(std::move(copy));
+    to->SetModified(true);
+  }
 }
 
 void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& heightBefore) {

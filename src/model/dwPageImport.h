@@ -245,6 +245,12 @@ class THtmlImportServices {
   }
 };
 
+// The link styles a page of another site names (its objects' and the links
+// of its text boxes) that this site has none of by that name come with it
+// from the other site.
+class TXMLWebSite;
+void BringLinkStyles(TXMLWebPage* page, const TXMLWebSite* from, TXMLWebSite* to);
+
 // Which local files a page of another site refers to: references are made
 // absolute against that site's folder; an absolute local path is kept only
 // when a regular file is there (listed in kept), anything else that names a

@@ -345,7 +345,12 @@ bool TfrmEditMain::ImportProjectPage(const QString& siteFile) {
   const QString otherFolder = QFileInfo(siteFile).absolutePath();
   QStringList kept, dropped;
   ConfineForeignReferences(page.get(), otherFolder, &kept, &dropped);
+  // Its links look as they did there.
+  TXMLWebCssStyle* css = CurrentSite->GetCssStyle();
+  const int stylesBefore = css ? css->GetCount() : 0;
+  BringLinkStyles(page.get(), dialog.site(), CurrentSite);
   addImportedPage(std::move(page), nullptr, true);
+  if (css && css->GetCount() != stylesBefore) RefreshStyleSheets();
   reportLocalFiles(outside(kept, otherFolder), dropped);
   return true;
 }

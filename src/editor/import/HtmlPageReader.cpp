@@ -473,7 +473,8 @@ const char kWalkerScript[] = R"JS(
           }
           let inner = null;
           try {
-            inner = r.cssRules;
+            // A sheet the page imports is read as its own rules.
+            inner = r.styleSheet ? r.styleSheet.cssRules : r.cssRules;
           } catch (err) {
           }
           if (inner && inner.length) visit(inner);

@@ -4,7 +4,8 @@
 // stands apart from its ground as it does on the page; a link the page
 // leaves alone looks as the site's links look. Each page is imported as the
 // editor imports it, the site saved, opened again and exported, and both
-// the page and its export drawn by a headless Chromium.
+// the page and its export drawn by a headless Chromium; the page taken into
+// another site keeps its links' looks there.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +26,9 @@
 #include "editor/import/EditorImport.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/import/UnhurriedImport.h"
+#include "editor/import/wImportProject.h"
 #include "editor/output/EditorSiteOutput.h"
+#include "model/dwWebCssStyle.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
@@ -282,6 +286,40 @@ TEST(PageImportLinks, LinksKeepTheColoursThePageDrawsThemIn) {
           EXPECT_GE(contrast(now.normal, drawn.ground), 3.0) << now.normal.name().toStdString() << " on "
                                                              << drawn.ground.name().toStdString();
         }
+      }
+    }
+
+    // Taken from the saved site into a site without those link styles
+    // (File > Import > Page from Another Project), the page's links keep
+    // their looks: the styles they name come with it.
+    TXMLWebCssStyle* css = CurrentSite->GetCssStyle();
+    ASSERT_NE(css, nullptr);
+    EXPECT_GT(css->GetCount(), 0);
+    while (css->GetCount() > 0) css->Remove(css->GetItem(0));
+    EditorDialogs().projectFile = [&](QWidget*, const QString&) { return siteFile; };
+    EditorDialogs().projectPage = [&](TfrmImportProject* d) {
+      QTreeWidgetItem* root = d->tvPages()->topLevelItem(0);
+      for (int k = 0; root && k < root->childCount(); ++k)
+        if (root->child(k)->text(0) == name) d->tvPages()->setCurrentItem(root->child(k));
+      return true;
+    };
+    const int pages = CurrentSite->GetPageCount();
+    f.editor->action("actFileImportProject")->trigger();
+    ASSERT_EQ(CurrentSite->GetPageCount(), pages + 1);
+    TXMLWebPage* taken = CurrentSite->GetPage(pages);
+    const QString again = makeTempDir("linkexport");
+    ASSERT_TRUE(ExportSiteToFolder(CurrentSite, again, &report)) << report.toStdString();
+    const QHash<QString, Link> there = linksOf(chromiumLayout(again, taken->GetName() + DefaultExt, kLinks));
+    ASSERT_TRUE(waitForView(f.editor->designView()));
+    const QHash<QString, Link> thereInView = linksOf(evalInView(f.editor->designView(), kLinks).toString());
+    for (const QString& text : c.coloured) {
+      SCOPED_TRACE("taken into another site: " + text.toStdString());
+      ASSERT_TRUE(there.contains(text));
+      ASSERT_TRUE(thereInView.contains(text));
+      for (const Link& now : {there[text], thereInView[text]}) {
+        EXPECT_TRUE(alike(now.normal, original[text].normal, 2)) << now.normal.name().toStdString();
+        EXPECT_TRUE(alike(now.hover, original[text].hover, 2)) << now.hover.name().toStdString();
+        EXPECT_TRUE(alike(now.visited, original[text].visited, 2)) << now.visited.name().toStdString();
       }
     }
   }
