@@ -4,12 +4,13 @@
 #include <QMutex>
 
 #include "model/dwModelUtil.h"
+#include "platform/FileUtil.h"
 
 namespace tavolin {
 
 namespace {
 
-constexpr qsizetype kMaxNameBytes = 255;
+constexpr qsizetype kMaxNameBytes = kMaxPlainNameBytes;
 constexpr qsizetype kShownChars = 60;
 
 // C0 and C1 controls, DEL, and the separators that end a line in a viewer.
@@ -39,13 +40,7 @@ QStringList TakeOpeningNotes(const TXMLWebSite* site) {
   return openingNotes().take(site);
 }
 
-bool IsPublishedFileName(const QString& name) {
-  if (!IsPlainName(name) || name.startsWith(QLatin1Char('.'))) return false;
-  if (name.toUtf8().size() > kMaxNameBytes) return false;
-  for (const char32_t c : name.toUcs4())
-    if (isControl(c)) return false;
-  return true;
-}
+bool IsPublishedFileName(const QString& name) { return IsPlainFileName(name); }
 
 bool IsPublishedFilePath(const QString& path) {
   if (path.isEmpty() || path.size() > 4 * kMaxNameBytes) return false;

@@ -15,10 +15,8 @@ namespace tavolin {
 class TXMLWebPage;
 class TXMLWebSite;
 
-// A name the program writes a published file under, judged as its writers
-// judge a page's name: one plain path component, no control character, no
-// leading "." (a hidden file, such as a server's own ".htaccess"), at most
-// 255 bytes of UTF-8. Names read from a site file are judged by it before
+// A name the program writes a published file under, judged by the one rule
+// for every name the program writes (IsPlainFileName). Names read from a site file are judged by it before
 // any message, log, file or command uses them.
 bool IsPublishedFileName(const QString& name);
 // The same for a path below a place ("images/a.gif"): each part judged.

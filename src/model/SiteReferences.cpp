@@ -20,6 +20,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "platform/FileNames.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
 #include "platform/metafile/Metafile.h"
@@ -495,7 +496,7 @@ bool LoadSitePicture(const QString& name, QImage* image, QString* error, Picture
   QByteArray bytes;
   QString why;
   if (!ReadSiteFile(name, &bytes, &why)) {
-    if (error) *error = why.isEmpty() ? S("File not found: ") + name : RefusedReferenceLine(name, why);
+    if (error) *error = why.isEmpty() ? FileNotFoundLine(name) : RefusedReferenceLine(name, why);
     if (image) *image = QImage();
     return false;
   }
@@ -728,8 +729,10 @@ QList<RefusedSiteReference> FindRefusedReferences(const TXMLWebSite* site, const
 }
 
 QString RefusedReferenceLine(const QString& reference, const QString& why) {
-  return S("Refused ") + reference + S(": ") + why;
+  return S("Refused ") + ShownOnOneLine(reference) + S(": ") + why;
 }
+
+QString FileNotFoundLine(const QString& reference) { return S("File not found: ") + ShownOnOneLine(reference); }
 
 namespace {
 
@@ -739,7 +742,7 @@ QString listMessage(const QString& heading, const QList<RefusedSiteReference>& r
   constexpr int kShown = 12;
   QStringList lines{heading};
   for (int i = 0; i < refs.size() && i < kShown; ++i)
-    lines << S("  ") + refs[i].reference + S(" (") + refs[i].why + S(")");
+    lines << S("  ") + ShownOnOneLine(refs[i].reference) + S(" (") + refs[i].why + S(")");
   if (refs.size() > kShown) lines << S("  and %1 more").arg(refs.size() - kShown);
   lines << closing;
   return lines.join(S("\r\n"));

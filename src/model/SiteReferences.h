@@ -229,8 +229,11 @@ struct RefusedSiteReference {
 QList<RefusedSiteReference> FindRefusedReferences(const TXMLWebSite* site, const QString& siteFolder);
 // The message the user sees when such a site is opened; "" for none.
 QString RefusedReferencesMessage(const QList<RefusedSiteReference>& refused);
-// One line for logs: "Refused <reference>: <why>".
+// One line for logs: "Refused <reference>: <why>". The reference, as every
+// name from a site file in a message, with its control characters escaped.
 QString RefusedReferenceLine(const QString& reference, const QString& why);
+// "File not found: <reference>", the same way.
+QString FileNotFoundLine(const QString& reference);
 // What saving with files or a backup tells about the files it left out; ""
 // for none.
 QString UncopiedReferencesMessage(const QList<RefusedSiteReference>& uncopied);

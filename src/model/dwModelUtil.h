@@ -6,7 +6,7 @@
 
 namespace tavolin {
 
-// One plain path component: not empty, no "/", "\\" or NUL, not "." or "..".
+// One plain path component, as IsPlainPathComponent judges it.
 bool IsPlainName(const QString& name);
 // A published name ("exportfilename", "dlfilename"): a relative address such as
 // "images/a.gif" or a web address, never absolute and never climbing out with "..".

@@ -699,7 +699,7 @@ class OldPageImport {
     const QString path = e.attribute(pathAttr);
     if (!data.isEmpty() && !fileThere(path)) {
       QString name = ExtractLastSegment(path);
-      if (!IsPlainPathComponent(name)) name = QStringLiteral("file.dat");
+      name = name.isEmpty() ? QStringLiteral("file.dat") : PlainFileName(name);
       const QString file = place(data, name);
       if (!file.isEmpty()) {
         e.setAttribute(pathAttr, file);
@@ -1186,17 +1186,17 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
     QString name = FileNameFromUrl(url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment));
     name = QUrl::fromPercentEncoding(name.toUtf8());
     QString host = url.host();
-    if (!IsPlainPathComponent(host)) host = QStringLiteral("remote");
+    if (!IsPlainFileName(host)) host = QStringLiteral("remote");
     if (fetches_ >= kMaxFetches) {
       reason = QStringLiteral("an import fetches at most %1 files").arg(kMaxFetches);
     } else if (name.isEmpty()) {
       reason = QStringLiteral("the address names no file");
     } else {
       ++fetches_;
-      const QString ext = QFileInfo(name).suffix();
-      // A name that cannot be a file name here gets one of our own.
-      if (!IsPlainPathComponent(name) || name.startsWith(QLatin1Char('.')))
-        name = QStringLiteral("file") + (IsPlainPathComponent(ext) ? QLatin1Char('.') + ext : QString());
+      // A name that cannot be a file name here is made plain, and told
+      // once the file is kept.
+      const QString own = name;
+      name = PlainFileName(name);
       try {
         const QString temp = GenerateName(IncludeTrailingSlash(TempFolder), QStringLiteral("dl"),
                                           QLatin1Char('.') + QFileInfo(name).suffix());
@@ -1214,10 +1214,12 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
           QString target = folder + name;
           if (!judged(bytes, whole, kind, &reason, &found))
             reason = QStringLiteral("the reply is ") + reason;
-          else if (ForceFolder(folder) && IsPathInside(ImportFolder, target) && CopyFileUnique(temp, target))
+          else if (ForceFolder(folder) && IsPathInside(ImportFolder, target) && CopyFileUnique(temp, target)) {
             result = target;
-          else
+            if (name != own) services_->Renamed(own, QFileInfo(target).fileName());
+          } else {
             reason = QStringLiteral("could not be copied into the import folder");
+          }
         }
         QFile::remove(temp);
       } catch (const std::exception&) {
@@ -1243,18 +1245,22 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
 // and its export publishes it.
 QString HtmlImport::keptWhereSitesReach(const JudgedFile& file, QString* why) {
   if (!siteRule_) siteRule_ = std::make_unique<SiteFileJudge>(QString());
-  if (siteRule_->Refused(file.path).isEmpty()) return file.path;
+  // A file whose name is no plain file name is kept too, under a plain one:
+  // the saved site and what is published from it never carry such a name.
+  const QString own = QFileInfo(file.path).fileName();
+  const QString name = PlainFileName(own);
+  if (siteRule_->Refused(file.path).isEmpty() && name == own) return file.path;
   try {
     const QString place = QString::fromLatin1(
         QCryptographicHash::hash(file.path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
     const QString folder = IncludeTrailingSlash(ImportFolder) + QStringLiteral("kept/") + place + QLatin1Char('/');
-    QString name = QFileInfo(file.path).fileName();
-    if (!IsPlainPathComponent(name) || name.startsWith(QLatin1Char('.'))) name = QStringLiteral("file");
     const QString target = folder + name;
     QString error;
     if (ForceFolder(folder) && IsPathInside(ImportFolder, target) &&
-        CopyJudgedFile(file, target, &error, WriteMode::Bulk) && siteRule_->Refused(target).isEmpty())
+        CopyJudgedFile(file, target, &error, WriteMode::Bulk) && siteRule_->Refused(target).isEmpty()) {
+      if (name != own && services_) services_->Renamed(own, name);
       return target;
+    }
   } catch (const std::exception&) {
   }
   *why = QStringLiteral("could not be copied into the import folder, and a saved site may not name it where it lies");

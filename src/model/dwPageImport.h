@@ -228,6 +228,9 @@ class THtmlImportServices {
   virtual void Pump() {}
   // Something of the page that the import left out, and why (one line).
   virtual void LeftOut(const QString& what) { (void)what; }
+  // A file of the page kept under a plain name of the program's, its own
+  // (name) being none; told once a file.
+  virtual void Renamed(const QString& name, const QString& kept) { (void)name, (void)kept; }
   // The local files the import of a local page may take, as its browser
   // read them; null: the import judges them by the same rule itself.
   virtual ImportFileArea* LocalFiles() { return nullptr; }

@@ -29,14 +29,7 @@ namespace tavolin {
 
 // ---- small shared helpers ----------------------------------------------------
 
-bool IsPlainName(const QString& name) {
-  if (!IsPlainPathComponent(name)) return false;
-  // A line break or another control character in a file name breaks every
-  // message, log and command that names the file.
-  for (const QChar c : name)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
-  return true;
-}
+bool IsPlainName(const QString& name) { return IsPlainPathComponent(name); }
 
 bool IsSafePublishedName(const QString& name) {
   if (name.contains(QChar(0)) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))
@@ -137,8 +130,10 @@ QString CollectResourceReference(const QString& r, const QString& folderName, QS
   // A Windows path (drive letter) cannot name a file here.
   const bool exists = QFileInfo(source).isAbsolute() && judge.IsFile(source);
   if (!ForceRelative && !exists) return r;
+  // Written into the folder the save makes: under a plain name.
   QString name = ExtractLastSegment(source);
-  if (!IsPlainName(name)) return r;
+  if (name.isEmpty()) return r;
+  name = PlainFileName(name);
   auto findPair = [&](const QString& n) {
     for (int k = 1; k < pairs.size(); k += 2)
       if (pairs[k].compare(n, Qt::CaseInsensitive) == 0) return k;
@@ -586,10 +581,23 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
     restore();
     return false;
   }
-  if (notCopied)
+  if (notCopied) {
     *notCopied = left;
-  else if (!left.isEmpty())
-    ShowInfoMessage(UncopiedReferencesMessage(left));
+    return true;
+  }
+  // A file copied under a plain name of the program's is told once.
+  QStringList renamed;
+  for (qsizetype k = 0; k + 1 < pairs.size(); k += 2) {
+    const QString own = ExtractLastSegment(pairs[k]);
+    if (PlainFileName(own) != own)
+      renamed << QStringLiteral("  ") + ShownOnOneLine(pairs[k]) + QStringLiteral(" as ") + pairs[k + 1];
+  }
+  QStringList told;
+  if (!left.isEmpty()) told << UncopiedReferencesMessage(left);
+  if (!renamed.isEmpty())
+    told << QStringLiteral("These files the site names were copied under a plain file name:\r\n") +
+                renamed.join(QStringLiteral("\r\n"));
+  if (!told.isEmpty()) ShowInfoMessage(told.join(QStringLiteral("\r\n\r\n")));
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "platform/FileUtil.h"
 
 namespace tavolin {
 
@@ -25,11 +26,8 @@ ComponentHtmlWriter& htmlWriter() {
   return writer;
 }
 
-bool isValidExt(const QString& ext) {
-  for (const QChar c : ext)
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
-  return true;
-}
+// An extension holds only what a name may hold.
+bool isValidExt(const QString& ext) { return ext.isEmpty() || IsPlainPathComponent(QLatin1Char('x') + ext); }
 
 }  // namespace
 
@@ -106,10 +104,7 @@ void TXMLWebPage::SetId(const QString& id) { SetPageAttr(QStringLiteral("id"), i
 QString TXMLWebPage::GetName() const { return GetPageAttr(QStringLiteral("name")); }
 
 int MaxPageNameBytes(const QString& ext) {
-  // 255 bytes per name, less what the temporary file a save writes first
-  // adds to it (".<name>.tvtmp-XXXXXX").
-  constexpr int kMaxFileNameBytes = 255 - 14;
-  return kMaxFileNameBytes - int(ext.toUtf8().size());
+  return kMaxPlainNameBytes - int(ext.toUtf8().size());
 }
 
 bool PageNameFits(const QString& name, const QString& ext) {

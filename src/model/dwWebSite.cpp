@@ -278,37 +278,55 @@ int TXMLWebSite::LoadFromFile(const QString& path) {
 // must be one plain path component, and page names must stay unique.
 void TXMLWebSite::sanitizeNames() {
   QSet<QString> seen;
-  std::vector<TXMLWebPage*> bad;
+  // Each page made plain is told once, with the name it is written under,
+  // after every rename is done.
+  struct Renamed {
+    TXMLWebPage* page;
+    QString name, ext;  // as the file gave them
+    bool badName = false, badExt = false, twice = false;
+  };
+  std::vector<Renamed> renamed;
   QStringList notes;
-  std::vector<bool> spoilt;  // told: the name itself was no plain file name
   for (const auto& p : pages_) {
-    const QString ext = p->GetPageAttr(QStringLiteral("ext"));
-    if (!ext.isEmpty()) {
-      p->SetExt(ext);
-      if (p->GetExt() != ext || !IsPublishedFileName(QStringLiteral("page") + ext))
-        notes << QStringLiteral("The site file gives the page %1 the extension %2, which makes no plain file "
-                                     "name: it is published as %3.")
-                          .arg(ShownFileName(p->GetName()), ShownFileName(ext), ShownFileName(p->GetFileName()));
+    Renamed r{p.get(), p->GetName(), p->GetPageAttr(QStringLiteral("ext"))};
+    if (!r.ext.isEmpty()) {
+      p->SetExt(r.ext);
+      if (p->GetExt() != r.ext || !IsPublishedFileName(QStringLiteral("page") + r.ext)) {
+        r.badExt = true;
+        // Kept, it would still make no plain name.
+        if (p->GetExt() == r.ext) p->SetPageAttr(QStringLiteral("ext"), QString());
+      }
     }
-    const QString name = p->GetName();
-    const QString lower = name.toLower();
+    const QString lower = r.name.toLower();
     // Judged as a published file's name, as the page tree's rename judges it.
-    const bool plain = IsPublishedFileName(name) && IsPublishedFileName(p->GetFileName());
+    const bool plain = IsPublishedFileName(r.name) && IsPublishedFileName(p->GetFileName());
     if (!plain || seen.contains(lower)) {
-      bad.push_back(p.get());
-      spoilt.push_back(!plain);
+      r.badName = !plain;
+      r.twice = plain;
+      p->SetPageAttr(QStringLiteral("name"), QString());  // so that its own name never blocks
     } else {
       seen.insert(lower);
     }
+    if (r.badExt || r.badName || r.twice) renamed.push_back(r);
   }
-  for (size_t i = 0; i < bad.size(); ++i) {
-    TXMLWebPage* p = bad[i];
-    const QString before = p->GetName();
-    p->SetPageAttr(QStringLiteral("name"), QString());  // so that its own name never blocks
-    p->SetName(NewPageName());
-    if (spoilt[i])
+  for (Renamed& r : renamed)
+    if (r.badName || r.twice) r.page->SetName(NewPageName());
+  for (const Renamed& r : renamed) {
+    const QString written = ShownFileName(r.page->GetFileName());
+    if (r.badName && r.badExt)
+      notes << QStringLiteral("The site file names a page %1 with the extension %2, which make no plain file "
+                              "name: it is published as %3.")
+                   .arg(ShownFileName(r.name), ShownFileName(r.ext), written);
+    else if (r.badName)
       notes << QStringLiteral("The site file names a page %1, which is no plain file name: it is published as %2.")
-                        .arg(ShownFileName(before), ShownFileName(p->GetFileName()));
+                   .arg(ShownFileName(r.name), written);
+    else if (r.badExt)
+      notes << QStringLiteral("The site file gives the page %1 the extension %2, which makes no plain file "
+                              "name: it is published as %3.")
+                   .arg(ShownFileName(r.name), ShownFileName(r.ext), written);
+    else
+      notes << QStringLiteral("The site file names another page %1: it is published as %2.")
+                   .arg(ShownFileName(r.name), written);
   }
   SetOpeningNotes(this, notes);
   // The names to replace, looked for among the objects whose names the

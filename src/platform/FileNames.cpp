@@ -45,6 +45,33 @@ QString ShowNameBytes(const QByteArray& name) {
   return out;
 }
 
+QString ShownOnOneLine(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    const char16_t u = c.unicode();
+    const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+    if (pair) {
+      out += c;
+      out += text.at(++i);
+    } else if (u == u'\n') {
+      out += QStringLiteral("\\n");
+    } else if (u == u'\r') {
+      out += QStringLiteral("\\r");
+    } else if (u == u'\t') {
+      out += QStringLiteral("\\t");
+    } else if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) {
+      out += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    } else if (u == 0x2028 || u == 0x2029 || c.isSurrogate()) {
+      out += QStringLiteral("\\u") + QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 namespace {
 
 bool isUtf8(const QByteArray& name) {

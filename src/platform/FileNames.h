@@ -18,6 +18,11 @@ int Utf8SequenceLength(const unsigned char* p, qsizetype left);
 // as \xHH.
 QString ShowNameBytes(const QByteArray& name);
 
+// A name or path read from a file, for one line of a message or log: each
+// control character (those no written name may hold) as an escape ("\n",
+// "\r", "\t", "\x01", "\u2028"), everything else as it is.
+QString ShownOnOneLine(const QString& text);
+
 // When path names nothing, but the folders on its way hold entries whose
 // names are not UTF-8 and read as the text of path: that path with each
 // byte that is not UTF-8 shown as \xHH. Empty when path names a file or

@@ -25,11 +25,67 @@
 
 namespace tavolin {
 
+namespace {
+
+// C0 and C1 controls, DEL, and the separators that end a line in a viewer.
+bool isControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+}
+
+// A character no name may hold, at i (a surrogate pair counts as one: *width).
+bool refusedAt(const QString& name, qsizetype i, int* width) {
+  *width = 1;
+  const QChar c = name.at(i);
+  if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+    *width = 2;
+    return false;
+  }
+  if (c.isSurrogate()) return true;  // half a pair spells no character
+  return c == QLatin1Char('/') || c == QLatin1Char('\\') || isControl(c.unicode());
+}
+
+}  // namespace
+
 bool IsPlainPathComponent(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
-  for (QChar c : name)
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0) return false;
+  int width = 1;
+  for (qsizetype i = 0; i < name.size(); i += width)
+    if (refusedAt(name, i, &width)) return false;
   return true;
+}
+
+bool IsPlainFileName(const QString& name) {
+  return IsPlainPathComponent(name) && !name.startsWith(QLatin1Char('.')) &&
+         name.toUtf8().size() <= kMaxPlainNameBytes;
+}
+
+QString PlainFileName(const QString& name) {
+  if (IsPlainFileName(name)) return name;
+  QString out;
+  out.reserve(name.size());
+  int width = 1;
+  for (qsizetype i = 0; i < name.size(); i += width)
+    out += refusedAt(name, i, &width) ? QStringLiteral("_") : name.mid(i, width);
+  qsizetype dots = 0;
+  while (dots < out.size() && out.at(dots) == QLatin1Char('.')) ++dots;
+  if (dots > 0) out = dots == out.size() ? QString() : QStringLiteral("file.") + out.mid(dots);
+  if (out.isEmpty()) out = QStringLiteral("file");
+  if (out.toUtf8().size() <= kMaxPlainNameBytes) return out;
+  // Too long: the extension (a short one) stays, the stem is cut at a whole
+  // character, never inside a surrogate pair.
+  const qsizetype dot = out.lastIndexOf(QLatin1Char('.'));
+  QString ext = dot > 0 && out.size() - dot <= 16 ? out.mid(dot) : QString();
+  QString stem = out.left(out.size() - ext.size());
+  const qsizetype room = kMaxPlainNameBytes - ext.toUtf8().size();
+  qsizetype bytes = 0, keep = 0;
+  while (keep < stem.size()) {
+    const qsizetype n = stem.at(keep).isHighSurrogate() && keep + 1 < stem.size() ? 2 : 1;
+    const qsizetype more = stem.mid(keep, n).toUtf8().size();
+    if (bytes + more > room) break;
+    bytes += more;
+    keep += n;
+  }
+  return stem.left(keep) + ext;
 }
 
 namespace {

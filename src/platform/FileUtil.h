@@ -12,8 +12,28 @@
 
 namespace tavolin {
 
-// Not empty, no "/", "\\" or NUL, and not "." or "..".
+// One name that a path may be joined from: not empty, not "." or "..", no
+// "/", "\\", NUL or other control character (C0, DEL, C1, the line and
+// paragraph separators, a half of a surrogate pair): a line break in a name
+// breaks every message, log and command that names it.
 bool IsPlainPathComponent(const QString& name);
+
+// The most bytes of UTF-8 a name the program writes may take: 255 less what a
+// temporary name beside it adds (".<name>.tvtmp-XXXXXX").
+constexpr int kMaxPlainNameBytes = 241;
+
+// The rule for every name the program writes as a file or folder of a folder
+// it makes (an export, a publication, the page import's kept files, a save's
+// files folder) or into a site file it saves: a plain path component that
+// does not start with "." (a hidden file, such as a server's ".htaccess") and
+// takes at most kMaxPlainNameBytes bytes of UTF-8.
+bool IsPlainFileName(const QString& name);
+
+// name when it is plain; else a plain name made from it: each character the
+// rule refuses becomes "_", a leading "." goes (".htaccess" -> "file.htaccess",
+// "." and "" -> "file"), and a long name is cut before its extension at a
+// whole character.
+QString PlainFileName(const QString& name);
 
 // True when path lies strictly below folder: after cleaning the texts, and
 // after resolving symbolic links of the folder and of path's parent folders

@@ -2,6 +2,7 @@
 #include "publish/gwGraphic.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -11,6 +12,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/SiteReferences.h"
 #include "model/gwGlobal.h"
+#include "platform/FileNames.h"
 #include "platform/FileUtil.h"
 #include "publish/MetafilePictures.h"
 #include "publish/PreviewBuilder.h"
@@ -29,13 +31,6 @@ QString extOf(const QString& path) {
   const QString name = ExtractLastSegment(path);
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   return dot <= 0 ? QString() : name.mid(dot);
-}
-
-// A name that can be written as one file: a name part that is no plain
-// component becomes "file" + extension.
-QString plainName(const QString& name, const QString& ext = QString()) {
-  if (IsPlainComponent(name)) return name;
-  return S("file") + ext;
 }
 
 // prefix + tick count, unique in this run without waiting for the clock.
@@ -82,6 +77,29 @@ class Collector {
     fileFlag_ = mode == pmAll || (mode == pmChangedOnly && (c->GetFilesChanged() || c->GetFilesPublished() != 1 ||
                                                            FileNameChanged(page)));
     linkFlag_ = mode == pmAll || (mode == pmChangedOnly && (c->GetLinksChanged() || c->GetLinksPublished() != 1));
+  }
+
+  // A name that can be written as one file, by the rule every written name
+  // follows: an empty one becomes "file" + extension, one that is no plain
+  // file name is made plain and told once it is collected.
+  // hidden: a file the user publishes as it is (a publish-file object) may
+  // keep a leading "." (a server's ".htaccess").
+  QString plainName(const QString& name, const QString& ext = QString(), bool hidden = false) const {
+    if (name.isEmpty()) return S("file") + ext;
+    if (hidden && name.startsWith(QLatin1Char('.')) && IsPlainPathComponent(name) &&
+        IsPlainFileName(QLatin1Char('x') + name.mid(1)))
+      return name;
+    const QString plain = PlainFileName(name);
+    if (plain != name) madePlain_.insert(plain, name);
+    return plain;
+  }
+  // A name made plain, told once with the name it is published under.
+  void tellPlain(const QString& asked, const QString& written) const {
+    const auto it = madePlain_.constFind(asked);
+    if (it == madePlain_.cend() || job_->NamesOnly || written.isEmpty()) return;
+    if (job_->FirstTold(S("plain:") + it.value() + QLatin1Char('\n') + written))
+      job_->AddNote(S("The site names a file %1, which is no plain file name: it is published as %2.")
+                        .arg(ShownFileName(it.value()), ShownFileName(written)));
   }
 
   QString attr(const QString& n) const { return c_->GetAttr(n); }
@@ -145,7 +163,7 @@ class Collector {
     if (flag && job_->LeaveHeldFiles && !job_->HeldDigest(list, name).isEmpty()) flag = false;
     const bool first = job_->FirstTold(QString::number(int(list)) + QLatin1Char(':') + stored);
     const auto line = [&] {
-      return (why.isEmpty() ? S("File not found: ") + stored : RefusedReferenceLine(stored, why)) + S(" (") +
+      return (why.isEmpty() ? FileNotFoundLine(stored) : RefusedReferenceLine(stored, why)) + S(" (") +
              prefixOf(list) + name + S(" not sent)");
     };
     if (!flag) {
@@ -170,7 +188,8 @@ class Collector {
   void tellForeign(const QString& stored, bool flag) const {
     if (job_->NamesOnly) return;
     const bool first = job_->FirstTold(S("foreign:") + stored);
-    const QString line = S("Not sent: ") + stored + S(" names a file of another computer (linked by no address)");
+    const QString line =
+        S("Not sent: ") + ShownOnOneLine(stored) + S(" names a file of another computer (linked by no address)");
     if (!flag) {
       if (first) job_->AddNote(line);
       return;
@@ -184,7 +203,13 @@ class Collector {
   // missing here or refused is linked by its own name (or the listed name it
   // shares: it has no content to tell it apart, so it is never renumbered)
   // and told as not sent.
-  QString collect(TPublishList list, const QString& stored, QString name, bool flag, FileKind = FileKind::Any) const {
+  QString collect(TPublishList list, const QString& stored, QString name, bool flag, FileKind kind = FileKind::Any) const {
+    const QString asked = name;
+    name = collectAs(list, stored, name, flag, kind);
+    tellPlain(asked, prefixOf(list) + name);
+    return name;
+  }
+  QString collectAs(TPublishList list, const QString& stored, QString name, bool flag, FileKind = FileKind::Any) const {
     if (isForeignFileAddress(stored)) {
       tellForeign(stored, flag);
       return QString();
@@ -304,6 +329,7 @@ class Collector {
   bool fileFlag_ = false;
   bool linkFlag_ = false;
   mutable std::unique_ptr<SiteFileJudge> spare_;  // outside an operation's scope
+  mutable QHash<QString, QString> madePlain_;     // plain name -> the site's own
 };
 
 void Collector::run() {
@@ -505,7 +531,7 @@ void Collector::run() {
         const QStringList files = fileList("files");
         for (const QString& f : files) {
           const QString local = StoredFilePath(f.trimmed());
-          const QString name = plainName(ExtractLastSegment(local), extOf(local));
+          const QString name = plainName(ExtractLastSegment(local), extOf(local), true);
           if (dest == 2)
             collect(TPublishList::Root, f.trimmed(), name, true);
           else if (dest == 3)

@@ -233,14 +233,7 @@ QString RelativeUrl(const QString& name) {
   return out;
 }
 
-bool IsPlainComponent(const QString& name) {
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
-  // No control character either: a file name holding a line break would
-  // break every message, log and FTP command that names it.
-  for (QChar c : name)
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
-  return true;
-}
+bool IsPlainComponent(const QString& name) { return IsPlainPathComponent(name); }
 
 bool IsPlainRelativePath(const QString& path) {
   if (path.isEmpty()) return true;

@@ -60,7 +60,7 @@ QString LocalFileUrl(const QString& path, bool onlyExisting = true, FileKind kin
 // "file:" address, which names a file of some computer, becomes "".
 QString RelativeUrl(const QString& name);
 
-// One plain path component: not empty, no "/", "\\" or NUL, not "." or "..".
+// One plain path component, as IsPlainPathComponent judges it.
 bool IsPlainComponent(const QString& name);
 // A relative path of plain components separated by "/" (empty allowed).
 bool IsPlainRelativePath(const QString& path);

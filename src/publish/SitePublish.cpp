@@ -62,7 +62,7 @@ bool copyLocal(const JudgedFile& file, const QString& source, const QString& des
     return false;
   }
   if (!file.IsValid()) {
-    error = S("File not found: ") + source;
+    error = FileNotFoundLine(source);
     return false;
   }
   const FileHandle in = OpenJudgedFile(file, &why);
@@ -594,7 +594,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
       if (local == components + name && name.endsWith(S(".swf"), Qt::CaseInsensitive))
         job->Remove(list, p.target);
       else
-        job->MarkFailed(list, p.target, S("File not found: ") + p.local);
+        job->MarkFailed(list, p.target, FileNotFoundLine(p.local));
     }
   }
 

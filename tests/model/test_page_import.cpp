@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <QUuid>
 
 #include <cstring>
 #include <time.h>
@@ -287,12 +288,14 @@ class FakeDownloads : public THtmlImportServices {
   }
   void Pump() override { ++pumps; }
   void LeftOut(const QString& what) override { left << what; }
+  void Renamed(const QString& name, const QString& kept) override { renamed << name + " -> " + kept; }
   QString OutOfTime() override { return late ? late() : QString(); }
   // Why the import's time is up; empty while it is not.
   std::function<QString()> late;
   QHash<QString, QByteArray> bodies;
   QStringList asked;
   QStringList left;
+  QStringList renamed;
   int pumps = 0;
 };
 
@@ -599,6 +602,77 @@ TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
   // No reply that was refused is kept in the import folder.
   const QStringList stored = QDir(ImportFolder + "127.0.0.1/").entryList(QDir::Files);
   EXPECT_EQ(stored, (QStringList{"real.png", "real.wav"}));
+}
+
+// A page naming its own picture "a%0Ab.png" (a line break in the name), in
+// a folder a saved site may name, in the shared memory folder whose files
+// the import keeps, or on the web: the picture is kept under a plain name,
+// the change told once however often the page names it, and the saved site
+// holds no such name. Plain names stay as they are.
+TEST_F(PageImportTest, APictureWhoseNameIsNoPlainFileNameIsKeptUnderAPlainOne) {
+  const QByteArray odd = pictureBytes(14, 9), plain = pictureBytes(9, 14);
+  const QString shm = "/dev/shm/tavolin-names-" + QUuid::createUuid().toString(QUuid::Id128).left(12) + "/";
+  struct Remove {
+    QString folder;
+    ~Remove() { QDir(folder).removeRecursively(); }
+  } remove{shm};
+  const QString web = QStringLiteral("http://127.0.0.1/pics/");
+  const struct {
+    const char* where;
+    QString folder;  // empty: on the web
+    bool keptAsIs;   // a plain name is named where it lies
+  } places[] = {
+      {"a folder of the user", makeTempDir(QStringLiteral("oddnames")), true},
+      {"the shared memory folder", shm, false},
+      {"the web", QString(), false},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.where);
+    const bool local = !place.folder.isEmpty();
+    if (local) {
+      QDir().mkpath(place.folder);
+      ASSERT_TRUE(writeFile(place.folder + "a\nb.png", odd)) << "no folder " << place.folder.toStdString();
+      ASSERT_TRUE(writeFile(place.folder + "plain.png", plain));
+    }
+    const auto address = [&](const QString& name) {
+      return local ? QUrl::fromLocalFile(place.folder + name).toString() : web + QString(name).replace("\n", "%0A");
+    };
+    ASSERT_TRUE(address("a\nb.png").endsWith("/a%0Ab.png")) << address("a\nb.png").toStdString();
+    TXMLWebSite site;
+    site.NewSite();
+    TXMLWebPage* page = site.GetPage(0);
+    Snapshot s(address("page.html"));
+    const int body = s.add("body", -1, {0, 0, 800, 600});
+    s.add("img", body, {10, 10, 14, 9}, {{"src", address("a\nb.png")}});
+    s.add("img", body, {40, 10, 14, 9}, {{"src", address("a\nb.png")}});
+    s.add("img", body, {70, 10, 9, 14}, {{"src", address("plain.png")}});
+    THtmlDocument doc;
+    ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+    FakeDownloads net;
+    net.bodies.insert(web + "a%0Ab.png", odd);
+    net.bodies.insert(web + "plain.png", plain);
+    ASSERT_TRUE(page->ImportHtml(doc, &net));
+    ASSERT_EQ(page->GetComponentCount(), 3) << net.left.join('\n').toStdString();
+    for (int i = 0; i < 3; ++i) {
+      const QString src = page->GetComponent(i)->GetAttr("src");
+      SCOPED_TRACE(src.toStdString());
+      EXPECT_EQ(QFileInfo(src).fileName(), i < 2 ? "a_b.png" : "plain.png");
+      EXPECT_EQ(readFile(src), i < 2 ? odd : plain);
+      if (i == 2 && place.keptAsIs)
+        EXPECT_EQ(src, place.folder + "plain.png");
+      else
+        EXPECT_TRUE(src.startsWith(ImportFolder));
+    }
+    EXPECT_EQ(net.renamed, QStringList{"a\nb.png -> a_b.png"});
+    // Saved and opened again: no name of the site holds a line break.
+    const QString saved = makeTempDir(QStringLiteral("oddsaved")) + "site.wss";
+    ASSERT_TRUE(site.SaveToFile(saved));
+    const QByteArray xml = readFile(saved);
+    EXPECT_FALSE(xml.contains("a&#10;b") || xml.contains("a\nb") || xml.contains("a&#xA;b")) << xml.constData();
+    TXMLWebSite again;
+    ASSERT_EQ(again.LoadFromFile(saved), 1);
+    EXPECT_EQ(QFileInfo(again.GetPage(0)->GetComponent(0)->GetAttr("src")).fileName(), "a_b.png");
+  }
 }
 
 // The pictures of a local page are read whole once each, whatever their

@@ -340,6 +340,33 @@ TEST_F(ResourceTest, TextPicturesInEitherFileUrlForm) {
             "<img src=\"images:///" + copy + "\"><img src=\"images:///" + copy + "\">");
 }
 
+// A save with files writes every file it copies under a plain name: one
+// whose name holds a line break is copied under a plain one, named so by the
+// saved site and told once; ordinary names stay.
+TEST_F(ResourceTest, FilesWhoseNamesAreNoPlainFileNamesAreCopiedUnderPlainOnes) {
+  const QString dir = makeTempDir("oddcopies");
+  ASSERT_TRUE(writeFile(src + "a/a\nb.gif", "GIF89a-odd"));
+  ASSERT_TRUE(writeFile(src + "a/Caf\u00e9 (2).gif", "GIF89a-cafe"));
+  TXMLWebSite site;
+  site.NewSite();
+  TXMLWebPage* page = site.GetPage(0);
+  for (const char* name : {"a/a\nb.gif", "a/a\nb.gif", "a/Caf\u00e9 (2).gif"}) {
+    TXMLWebComponent* c = page->GetComponent(page->AddComponent(page->NewComponent(ckImage)));
+    c->SetAttr("src", src + QString::fromUtf8(name));
+  }
+  QStringList pairs;
+  ASSERT_TRUE(site.SaveWithResources(dir + "p.wss", ".files", true, pairs));
+  EXPECT_EQ(readFile(dir + "p.files/a_b.gif"), "GIF89a-odd");
+  EXPECT_EQ(readFile(dir + "p.files/Caf\u00e9 (2).gif"), "GIF89a-cafe");
+  EXPECT_EQ(QDir(dir + "p.files").entryList(QDir::Files | QDir::Hidden).size(), 2);
+  EXPECT_EQ(page->GetComponent(0)->GetAttr("src"), "ZAZ://p.files\\a_b.gif");
+  const QByteArray xml = readFile(dir + "p.wss");
+  EXPECT_FALSE(xml.contains("a&#10;b") || xml.contains("a\nb")) << xml.constData();
+  ASSERT_EQ(boxes().size(), 1) << boxes().join("\n").toStdString();
+  EXPECT_EQ(boxes()[0], "These files the site names were copied under a plain file name:\r\n  " + src +
+                            "a/a\\nb.gif as a_b.gif");
+}
+
 // Copies go through temporary files of their own: a collected file whose name
 // looks like another one's temporary name survives.
 TEST_F(ResourceTest, CopiesNeverClobberOtherCollectedFiles) {

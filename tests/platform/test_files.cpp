@@ -47,6 +47,73 @@ TEST(FileUtil, PlainPathComponents) {
   }
 }
 
+// The one rule for every name the program writes, from both sides: what it
+// stops is made plain (and only then changed), every ordinary name goes
+// through as it is.
+TEST(FileUtil, NamesTheProgramWritesArePlainAndOrdinaryNamesStayAsTheyAre) {
+  const QString long200 = QString(100, QChar(0x00e9));  // 200 bytes of UTF-8
+  const QString cjk250 = QString(83, QChar(0x6587)) + ".png";  // 253 bytes
+  const QString lone = QString("a") + QChar(0xD800) + "b.png";
+  struct Case {
+    QString name;
+    bool joinable;  // IsPlainPathComponent
+    QString plain;  // PlainFileName; the name itself when it is plain
+  };
+  const Case cases[] = {
+      // Let through unchanged.
+      {"index.html", true, "index.html"},
+      {"My Photo (2).JPG", true, "My Photo (2).JPG"},
+      {"page 2.htm", true, "page 2.htm"},
+      {"caf\u00e9 cr\u00e8me.png", true, "caf\u00e9 cr\u00e8me.png"},
+      {"\u65e5\u672c\u8a9e\u306e\u5199\u771f.jpg", true, "\u65e5\u672c\u8a9e\u306e\u5199\u771f.jpg"},
+      {"\u0635\u0648\u0631\u0629.gif", true, "\u0635\u0648\u0631\u0629.gif"},
+      {"\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645.png", true,
+       "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645.png"},  // a joiner inside a Persian word
+      {"\U0001F600 smile.png", true, "\U0001F600 smile.png"},
+      {"a.b.c.tar.gz", true, "a.b.c.tar.gz"},
+      {"a:b", true, "a:b"},
+      {"ends with dot.", true, "ends with dot."},
+      {long200, true, long200},
+      // Stopped, and made plain.
+      {"a\nb.png", false, "a_b.png"},
+      {"a\r\nDELE index.html", false, "a__DELE index.html"},
+      {"tab\there.gif", false, "tab_here.gif"},
+      {QString("bell") + QChar(0x07) + ".png", false, "bell_.png"},
+      {QString("del") + QChar(0x7f) + ".png", false, "del_.png"},
+      {QString("c1") + QChar(0x85) + ".png", false, "c1_.png"},
+      {QString("line") + QChar(0x2028) + "sep.png", false, "line_sep.png"},
+      {QString("para") + QChar(0x2029) + ".png", false, "para_.png"},
+      {lone, false, "a_b.png"},
+      {QString("a") + QChar(0) + "b", false, "a_b"},
+      {"a/b.png", false, "a_b.png"},
+      {"../../evil", false, "file._.._evil"},
+      {"a\\b.png", false, "a_b.png"},
+      {"/", false, "_"},
+      {"", false, "file"},
+      {".", false, "file"},
+      {"..", false, "file"},
+      {"...", true, "file"},
+      {".htaccess", true, "file.htaccess"},
+      {".png", true, "file.png"},
+      {"..hidden.gif", true, "file.hidden.gif"},
+      {cjk250, true, QString(79, QChar(0x6587)) + ".png"},
+      {QString(300, 'x'), true, QString(kMaxPlainNameBytes, 'x')},
+      {QString(250, 'y') + ".jpeg", true, QString(kMaxPlainNameBytes - 5, 'y') + ".jpeg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(IsPlainPathComponent(c.name), c.joinable);
+    const bool plain = c.plain == c.name;
+    EXPECT_EQ(IsPlainFileName(c.name), plain);
+    const QString made = PlainFileName(c.name);
+    EXPECT_EQ(made, c.plain);
+    EXPECT_TRUE(IsPlainFileName(made)) << made.toStdString();
+    EXPECT_LE(made.toUtf8().size(), kMaxPlainNameBytes);
+    // Made once, it stays.
+    EXPECT_EQ(PlainFileName(made), made);
+  }
+}
+
 TEST(FileUtil, PathInsideByText) {
   struct Case {
     const char* folder;

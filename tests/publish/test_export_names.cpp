@@ -8,10 +8,13 @@
 
 #include <unistd.h>
 
+#include <string>
+
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
+#include "model/PagePublication.h"
 #include "publish/PublishFiles.h"
 #include "publish/PublishRecord.h"
 #include "publish/PublishTestUtil.h"
@@ -201,6 +204,70 @@ TEST_F(ExportNamesTest, OnlyFilesThatAreHereTakeNumberedNames) {
       if (!p.local.isEmpty()) sent << p.target;
     EXPECT_EQ(sent, tc.sent);
   }
+}
+
+// A site file naming a picture whose name holds a line break (or starts
+// with ".") by two objects: the export writes it under a plain name, the page
+// links that name, and the change is told once with the name written.
+// Ordinary names of any script are written as they are, without a word.
+TEST_F(ExportNamesTest, AFileWhoseNameIsNoPlainFileNameIsWrittenUnderAPlainOneAndToldOnce) {
+  dir_ = makeTempDir("oddnames");
+  const struct {
+    QString file;     // as the site names it
+    QString written;  // below images/
+    bool told;
+  } files[] = {
+      {"a\nb.png", "a_b.png", true},
+      {"a\nb.png", "a_b.png", true},  // a second object naming it
+      {".hidden.png", "file.hidden.png", true},
+      {"My Photo (2).JPG", "My Photo (2).JPG", false},
+      {"\u65e5\u672c \u0635\u0648\u0631\u0629.png", "\u65e5\u672c \u0635\u0648\u0631\u0629.png", false},
+  };
+  QByteArray objects;
+  int n = 0;
+  for (const auto& f : files) {
+    const QColor colour = QColor::fromHsv(n * 60, 200, 200);
+    if (!QFileInfo::exists(dir_ + f.file)) makePicture(dir_ + f.file, 6 + n, 6, colour);
+    QString escaped = f.file.toHtmlEscaped();
+    escaped.replace("\n", "&#10;");
+    objects += QString("<Component type=\"3\" id=\"image%1\" zorder=\"%1\" left=\"1\" top=\"%2\" width=\"6\" "
+                       "height=\"6\" originwidth=\"6\" originheight=\"6\" src=\"@DIR@/%3\" "
+                       "previewfile=\"@DIR@/%3\"/>")
+                   .arg(n)
+                   .arg(10 * n)
+                   .arg(escaped)
+                   .toUtf8();
+    ++n;
+  }
+  QByteArray xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<site version=\"3.0\"><css/><components/>\n"
+      "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body>" + objects + "</body></page>\n</site>\n";
+  xml.replace("@DIR@", QDir::cleanPath(dir_).toUtf8());
+  ASSERT_TRUE(writeFile(dir_ + "site.wss", xml));
+  ASSERT_EQ(site_.LoadFromFile(dir_ + "site.wss"), 1);
+  CurrentSite = &site_;
+  TSitePublishInfo job;
+  job.Mode = pmAll;
+  job.OutputFolder = makeTempDir("oddout");
+  ASSERT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+  // The page as a browser reads it: letters its character set lacks come
+  // as numeric references.
+  QString page = QString::fromUtf8(readFile(job.OutputFolder + "index.html"));
+  static const QRegularExpression reference("&#(\\d+);");
+  for (QRegularExpressionMatch m = reference.match(page); m.hasMatch(); m = reference.match(page))
+    page.replace(m.capturedStart(), m.capturedLength(), QString::fromUcs4(std::u32string(1, char32_t(m.captured(1).toUInt())).data(), 1));
+  QStringList expected;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file.toStdString());
+    EXPECT_EQ(readFile(job.OutputFolder + "images/" + f.written), readFile(dir_ + f.file));
+    EXPECT_TRUE(page.contains("src=\"" + RelativeUrl("images/" + f.written) + "\"")) << page.toStdString();
+    const QString note = "The site names a file " + ShownFileName(f.file) +
+                         ", which is no plain file name: it is published as " +
+                         ShownFileName("images/" + f.written) + ".";
+    if (f.told && !expected.contains(note)) expected << note;
+  }
+  EXPECT_EQ(job.Notes(), expected);
+  EXPECT_EQ(QDir(job.OutputFolder + "images").entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "publish/PublishTestUtil.h"
 
 #include "model/PagePublication.h"
+#include "platform/FileUtil.h"
 #include "publish/PublishRecord.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
@@ -161,9 +162,11 @@ TEST(PublishedNames, JudgedAsTheWritersJudgeThem) {
       {QStringLiteral("index.html"), true},
       {QStringLiteral("caf\u00e9.html"), true},
       {QStringLiteral("a b.html"), true},
-      {QString(255, QLatin1Char('x')), true},
-      {QString(256, QLatin1Char('x')), false},
-      {QString(128, QChar(0x00e9)), false},  // 256 bytes
+      // Room left for a temporary name, or a number, beside it.
+      {QString(kMaxPlainNameBytes, QLatin1Char('x')), true},
+      {QString(kMaxPlainNameBytes + 1, QLatin1Char('x')), false},
+      {QString(kMaxPlainNameBytes / 2, QChar(0x00e9)), true},
+      {QString(kMaxPlainNameBytes / 2 + 1, QChar(0x00e9)), false},
       {QStringLiteral(".htaccess"), false},
       {QStringLiteral("a\r\nb.html"), false},
       {QStringLiteral("tab\t.html"), false},

@@ -601,6 +601,11 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
         if (!ok) notes << QStringLiteral("The page could not be imported.");
         while (css && css->GetCount() > stylesBefore && fresh) css->Remove(css->GetItem(css->GetCount() - 1));
       }
+      const QStringList renamed = downloads.renamed();
+      if (!renamed.isEmpty() && !progress.Cancelled())
+        notes << QStringLiteral("Kept under a plain file name, as the page's own name for it is none:\r\n") +
+                     renamed.mid(0, 50).join(QStringLiteral("\r\n")) +
+                     (renamed.size() > 50 ? QStringLiteral("\r\n... and %1 more").arg(renamed.size() - 50) : QString());
       const QStringList left = downloads.leftOut();
       if (!left.isEmpty() && !progress.Cancelled())
         notes << QStringLiteral("Left out of the imported page:\r\n") + left.mid(0, 50).join(QStringLiteral("\r\n")) +

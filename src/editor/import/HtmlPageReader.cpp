@@ -36,6 +36,7 @@
 
 #include "editor/import/ImportScheme.h"
 #include "model/ImportFiles.h"
+#include "model/PagePublication.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
@@ -2156,6 +2157,11 @@ QString ImportDownloader::OutOfTime() {
 
 void ImportDownloader::LeftOut(const QString& what) {
   if (!leftOut_.contains(what)) leftOut_ << what;
+}
+
+void ImportDownloader::Renamed(const QString& name, const QString& kept) {
+  const QString line = ShownFileName(name) + QStringLiteral(" as ") + ShownFileName(kept);
+  if (!renamed_.contains(line)) renamed_ << line;
 }
 
 void ImportDownloader::BrowserLeftOut(const QString& what) {

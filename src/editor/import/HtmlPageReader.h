@@ -213,6 +213,7 @@ class ImportDownloader : public THtmlImportServices {
   QString FlashPreview(const QString& movie, int width, int height) override;
   void Pump() override;
   void LeftOut(const QString& what) override;
+  void Renamed(const QString& name, const QString& kept) override;
   // A file the browser asked for and did not get, named as it named it.
   void BrowserLeftOut(const QString& what);
   ImportFileArea* LocalFiles() override { return files_.get(); }
@@ -222,6 +223,8 @@ class ImportDownloader : public THtmlImportServices {
   qint64 totalBytes() const { return total_; }
   // What the import had to leave out, one line each: the address and why.
   const QStringList& leftOut() const { return leftOut_; }
+  // The files kept under a plain name of the program's, one line each.
+  const QStringList& renamed() const { return renamed_; }
 
  private:
   std::function<bool()> cancelled_;
@@ -243,6 +246,7 @@ class ImportDownloader : public THtmlImportServices {
   qint64 total_ = 0;
   QStringList leftOut_;
   QStringList browserLeftOut_;
+  QStringList renamed_;
   std::shared_ptr<ImportFileArea> files_;
 };
 

@@ -886,7 +886,7 @@ void TfrmEditorText::SaveToolbarLayout() {
 
 // ------------------------------------------------------------------ load and save
 
-void TfrmEditorText::LoadFromComponent(TXMLWebComponent* component) {
+void TfrmEditorText::LoadFromComponent(TXMLWebComponent* component, TColor ground) {
   {
     const IniFile ini(SettingsFileName());
     UserFont = ini.ReadString(QStringLiteral("Editor"), QStringLiteral("UserFont"), QStringLiteral("Arial"));
@@ -912,7 +912,10 @@ void TfrmEditorText::LoadFromComponent(TXMLWebComponent* component) {
   QString htmlLeftOut;
   if (lastLoad_ == TStoredLoad::Empty && !html.trimmed().isEmpty()) {
     importing_ = true;
-    const bool read = ImportTextBoxHtml(doc, html, SiteTextBoxLinkCodec(), defaultTextColor_, true, &htmlLeftOut);
+    // Judged on the ground the words stand on, as the page import judges
+    // them: a light colour on a dark page is kept.
+    const bool read =
+        ImportTextBoxHtml(doc, html, SiteTextBoxLinkCodec(), defaultTextColor_, true, &htmlLeftOut, quint32(ground));
     importing_ = false;
     if (read) {
       lastLoad_ = TStoredLoad::FromHtml;
@@ -1361,6 +1364,12 @@ void PlaceEditorWindow(QWidget* window, QWidget* parent) {
   }
 }
 
+TColor TextBoxGround(const TXMLWebPage* page, const TXMLWebComponent* component) {
+  const TColor own = component ? HtmlToColor(component->GetAttr(QStringLiteral("bgcolor")).trimmed()) : clNone;
+  if (own != clNone) return own;
+  return page ? HtmlToColor(page->GetBodyAttr(QStringLiteral("backgroundcolor")).trimmed()) : clNone;
+}
+
 bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item) {
   if (!component || !item) return false;
   TfrmEditorText* window = TfrmEditorText::Instance();
@@ -1369,7 +1378,7 @@ bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* comp
   const QString linkColor = page ? page->GetBodyAttr(QStringLiteral("hyperlinkcolor")) : QString();
   if (!linkColor.isEmpty()) window->SetHyperlinkColor(HtmlToColor(linkColor));
   if (window->TableMode()) window->SetTableMode(false);
-  window->LoadFromComponent(component);
+  window->LoadFromComponent(component, TextBoxGround(page, component));
   PlaceEditorWindow(window, parent);
   if (window->exec() != QDialog::Accepted) return false;
   item->LinksChanged = window->SaveToComponent(component, &item->Items, false);

@@ -50,7 +50,9 @@ class TfrmEditorText : public TOkCancelDialog {
   static void DestroyInstance();
 
   // ---- what the editor window and the services use ----------------------------
-  void LoadFromComponent(TXMLWebComponent* component);
+  // ground: the colour the box's words stand on (TextBoxGround), on which
+  // the colours of a box kept only as HTML must show; clNone for none known.
+  void LoadFromComponent(TXMLWebComponent* component, TColor ground = clNone);
   bool SaveToComponent(TXMLWebComponent* component, TAttributeList* list, bool write);
   void SetTableMode(bool table);
   bool TableMode() const { return tableMode_; }
@@ -187,6 +189,10 @@ class TfrmEditorText : public TOkCancelDialog {
 // recorded into Item (links changed from the save, files changed when the
 // export HTML changed). False when cancelled.
 bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item);
+
+// The colour a box's words stand on: the box's own colour, else its page's;
+// clNone when neither has one.
+TColor TextBoxGround(const TXMLWebPage* page, const TXMLWebComponent* component);
 
 // Writes a picture that has no file (pasted or dropped as picture data)
 // into Folder as "paste.<ext>" (numbered when taken), in its own format

@@ -307,13 +307,13 @@ void AttachTableCommands(TfrmEditorText& w) {
   UpdateTableActions(w);
 }
 
-bool RunTableEditor(QWidget* parent, TXMLWebPage*, TXMLWebComponent* component, WItemComponent* item,
+bool RunTableEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item,
                     const TEditorWindowExec& exec) {
   if (!component || !item) return false;
   TfrmEditorText* window = TfrmEditorText::Instance();
   AttachTableCommands(*window);
   window->SetTableMode(true);
-  window->LoadFromComponent(component);
+  window->LoadFromComponent(component, TextBoxGround(page, component));
   StartEditingTable(*window);
   PlaceEditorWindow(window, parent);
   const bool ok = exec ? exec(*window) : window->exec() == QDialog::Accepted;

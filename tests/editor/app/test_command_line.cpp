@@ -478,5 +478,58 @@ TEST(CommandLine, TheExportWritesNoNameASiteFileSpoilt) {
   }
 }
 
+// Pages a site file names with a climbing name, an extension holding a
+// "/", both, or the name of another page: each is told once, in one line,
+// with the name it is written under, and that file is what the export writes.
+TEST(CommandLine, EachRenamedPageIsToldOnceWithTheNameWritten) {
+  const QString dir = makeTempDir("cli-renamed");
+  const QString tmp = makeTempDir("cli-renamed-tmp");
+  const QByteArray page = "<page id=\"@ID@\" name=\"@NAME@\" ext=\"@EXT@\" pageindex=\"@N@\"><body title=\"t\"/></page>";
+  const struct {
+    const char* name;
+    const char* ext;
+    const char* told;  // what the line says of it; none for a page kept as it is
+  } pages[] = {
+      {"index", ".html", nullptr},
+      {"../../evil", "/x", "The site file names a page \"../../evil\" with the extension \"/x\", which make no plain file name"},
+      {"../../climb", ".html", "The site file names a page \"../../climb\", which is no plain file name"},
+      {"notes", "/y", "The site file gives the page \"notes\" the extension \"/y\", which makes no plain file name"},
+      {"Index", ".html", "The site file names another page \"Index\""},
+  };
+  QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<site version=\"3.0\"><css/><components/>";
+  int n = 0;
+  for (const auto& p : pages) {
+    QByteArray one = page;
+    one.replace("@ID@", "p" + QByteArray::number(n + 1)).replace("@NAME@", p.name).replace("@EXT@", p.ext);
+    one.replace("@N@", QByteArray::number(n++));
+    xml += one;
+  }
+  xml += "</site>\n";
+  ASSERT_TRUE(writeFile(dir + "site.wss", xml));
+  const Ran r = run({"--export", dir + "site.wss", dir + "out"}, tmp, false);
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+  const QStringList written = QDir(dir + "out").entryList({"*"}, QDir::Files | QDir::Hidden, QDir::Name);
+  QStringList named;
+  for (const auto& p : pages) {
+    if (!p.told) continue;
+    SCOPED_TRACE(p.name);
+    const QStringList about = lines.filter(QString::fromUtf8(p.told));
+    ASSERT_EQ(about.size(), 1) << r.err.toStdString();
+    // Named once in all that is printed.
+    EXPECT_EQ(lines.filter("\"" + QString::fromUtf8(p.name) + "\"").size(), 1) << r.err.toStdString();
+    static const QRegularExpression as(": it is published as \"([^\"]+)\"\\.$");
+    const QRegularExpressionMatch m = as.match(about[0].trimmed());
+    ASSERT_TRUE(m.hasMatch()) << about[0].toStdString();
+    EXPECT_TRUE(written.contains(m.captured(1))) << m.captured(1).toStdString() << " / " << written.join(' ').toStdString();
+    named << m.captured(1);
+  }
+  named << "index.html";
+  named.sort();
+  EXPECT_EQ(written.filter(QRegularExpression("\\.html$")), named) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains("evil.html")) << r.err.toStdString();
+}
+
 }  // namespace
 }  // namespace tavolin::test

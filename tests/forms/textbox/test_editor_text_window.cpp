@@ -311,6 +311,58 @@ TEST(EditorTextWindow, LinksReadFromHtmlKeepTheirAddressOnly) {
   EXPECT_EQ(tags, QStringList({"url=http://example.com/a&20b", "url=mailto:me@example.com"}));
 }
 
+// A box kept only as HTML shows its style colours judged on the ground its
+// words stand on, as the page import judges them: the box's colour, else the
+// page's. Light words on a dark page stay light; dark words on a white box,
+// and every colour where neither has one, are judged on white as before.
+TEST(EditorTextWindow, StyleColoursOfAnHtmlBoxAreJudgedOnTheGroundTheyStandOn) {
+  const TColor white = HtmlToColor("#FFFFFF"), yellow = HtmlToColor("#FFFF00"), grey = HtmlToColor("#333333");
+  const struct {
+    const char* what;
+    const char* page;  // the page's "backgroundcolor"
+    const char* box;   // the box's "bgcolor"
+    TColor whiteShown, yellowShown, greyShown;  // clNone: anything but the colour written
+  } cases[] = {
+      {"a dark page", "#000000", "", white, yellow, clNone},
+      {"a dark box on a white page", "#FFFFFF", "#101040", white, yellow, clNone},
+      {"a white box on a dark page", "#000000", "#FFFFFF", clNone, clNone, grey},
+      {"no colour known", "", "", clNone, clNone, grey},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    WindowFixture f;
+    TfrmEditorText::DestroyInstance();
+    f.site.GetPageAt(0)->SetBodyAttr("backgroundcolor", tc.page);
+    f.c->SetAttr("bgcolor", tc.box);
+    f.c->SetHtmlCode("<div style=\"color:#FFFFFF\">White words</div><p><span style=\"color:#FFFF00\">Yellow "
+                     "words</span></p><p style=\"color:#333333\">Grey words</p>");
+    QHash<QString, TColor> shown;
+    test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+      EXPECT_EQ(w->LastLoad(), TStoredLoad::FromHtml);
+      const TCustomRVData* d = w->rvEditor->RVData();
+      for (int i = 0; i < d->ItemCount(); ++i) {
+        const int style = d->GetItemStyle(i);
+        if (style >= 0) shown.insert(w->rvEditor->GetItemText(i).trimmed(), w->rvs->TextStyles().Items(style)->Color);
+      }
+      w->btnCancel->click();
+    });
+    WItemComponent item(f.c->GetId());
+    RunTextBoxEditor(nullptr, f.site.GetPageAt(0), f.c, &item);
+    ASSERT_TRUE(shown.contains("White words") && shown.contains("Yellow words") && shown.contains("Grey words"))
+        << QStringList(shown.keys()).join('|').toStdString();
+    const auto check = [&](const char* words, TColor expected, TColor written) {
+      SCOPED_TRACE(words);
+      if (expected == clNone)
+        EXPECT_NE(shown.value(words), written);
+      else
+        EXPECT_EQ(shown.value(words), expected);
+    };
+    check("White words", tc.whiteShown, white);
+    check("Yellow words", tc.yellowShown, yellow);
+    check("Grey words", tc.greyShown, grey);
+  }
+}
+
 // Older and hand-made site files keep some text boxes only as HTML: the
 // window opens them with that text, OK on what it shows changes nothing,
 // and an edit writes the document it showed.
