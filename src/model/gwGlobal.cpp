@@ -166,7 +166,7 @@ void ReadSettings(const IniFile& ini) {
   PreviewMode = ini.ReadInteger(kGeneral, QStringLiteral("PreviewMode"), 1);
   SlideShowName =
       ini.ReadString(kGeneral, QStringLiteral("SlideShowName"), QStringLiteral("bcastr31.swf"));
-  if (!IsPlainPathComponent(SlideShowName)) SlideShowName = QStringLiteral("bcastr31.swf");
+  if (!IsPlainFileName(SlideShowName)) SlideShowName = QStringLiteral("bcastr31.swf");
   Resample = ini.ReadBool(kGeneral, QStringLiteral("Resample"), false);
   UsePng = ini.ReadBool(kGeneral, QStringLiteral("UsePng"), false);
 

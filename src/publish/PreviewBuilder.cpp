@@ -234,7 +234,7 @@ void RestoreScriptPicture(TXMLWebComponent* c, const QString& folder) {
   QString target;
   if (imageSrc.isEmpty()) {
     QString base = c->GetFileName();
-    if (!IsPlainPathComponent(base + QStringLiteral(".gif")))
+    if (!IsPlainFileName(base + QStringLiteral(".gif")))
       base = ExtractLastSegment(GenerateName(folder, QStringLiteral("js"), QString()));
     target = IncludeTrailingSlash(folder) + base + QStringLiteral(".gif");
   } else if (IsRegularFile(NormalizeLocalPath(imageSrc))) {

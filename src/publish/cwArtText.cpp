@@ -153,7 +153,7 @@ bool TArtText::LoadFromComponent(const TXMLWebComponent* c) {
       if (!TempFolder.isEmpty()) {
         try {
           // A hidden name would be a file no site may name, this copy too.
-          if (!IsPlainPathComponent(name) || name.startsWith(QLatin1Char('.')))
+          if (!IsPlainFileName(name))
             name = QFileInfo(GenerateName(TempFolder, QStringLiteral("arttext"), QString())).fileName();
           file = TempFolder + name;
           if (!Base64ToFile(c->GetAttr(QStringLiteral("PictureData")), file)) file.clear();

@@ -77,3 +77,28 @@ TEST(FileNames, NamesThatAreNotUtf8AreFoundAndShown) {
   EXPECT_EQ(ShowNameBytes("caf\xC3\xA9 \xE9\xFF\xC3"), QString("caf\u00e9 \\xE9\\xFF\\xC3"));
   EXPECT_EQ(ShowNameBytes("\xED\xA0\x80 \xF0\x9F\x98\x80"), QString("\\xED\\xA0\\x80 \U0001F600"));
 }
+
+// A name or path from a site file in a message or log keeps to one line:
+// each character no written name may hold becomes an escape; letters of any
+// script, blanks and Windows paths stay as they are.
+TEST(FileNames, NamesInMessagesKeepToOneLine) {
+  const struct {
+    QString text, shown;
+  } cases[] = {
+      {"/home/me/a\nb.png", "/home/me/a\\nb.png"},
+      {"x\r\nPublishing Completed !", "x\\r\\nPublishing Completed !"},
+      {"tab\there", "tab\\there"},
+      {QString("bell") + QChar(0x07), "bell\\x07"},
+      {QString("del") + QChar(0x7f) + QChar(0x85), "del\\x7F\\x85"},
+      {QString("line") + QChar(0x2028) + QChar(0x2029), "line\\u2028\\u2029"},
+      {QString("half") + QChar(0xDC00), "half\\uDC00"},
+      {"C:\\Sites\\My Photo (2).JPG", "C:\\Sites\\My Photo (2).JPG"},
+      {"/srv/caf\u00e9 \u65e5\u672c \u0635\u0648\u0631\u0629 \U0001F600.png",
+       "/srv/caf\u00e9 \u65e5\u672c \u0635\u0648\u0631\u0629 \U0001F600.png"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    EXPECT_EQ(ShownOnOneLine(c.text), c.shown);
+  }
+}

@@ -267,7 +267,44 @@ TEST_F(ExportNamesTest, AFileWhoseNameIsNoPlainFileNameIsWrittenUnderAPlainOneAn
     if (f.told && !expected.contains(note)) expected << note;
   }
   EXPECT_EQ(job.Notes(), expected);
+  EXPECT_TRUE(job.Errors().isEmpty()) << job.Errors().join('\n').toStdString();
   EXPECT_EQ(QDir(job.OutputFolder + "images").entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+// A file the site names that is missing, or refused, with a line break in
+// its name: the log's line names it on that line, the break escaped, so that
+// no line of the log is one the name brought in.
+TEST_F(ExportNamesTest, AMissingFileWithALineBreakInItsNameIsLoggedOnOneLine) {
+  dir_ = makeTempDir("oddmissing");
+  QByteArray xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<site version=\"3.0\"><css/><components/>\n"
+      "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body>"
+      "<Component type=\"3\" id=\"image1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"6\" height=\"6\" "
+      "originwidth=\"6\" originheight=\"6\" src=\"@DIR@/gone&#13;&#10;Publishing Completed !.png\" "
+      "previewfile=\"@DIR@/gone&#13;&#10;Publishing Completed !.png\"/>"
+      "<Component type=\"3\" id=\"image2\" zorder=\"1\" left=\"1\" top=\"20\" width=\"6\" height=\"6\" "
+      "originwidth=\"6\" originheight=\"6\" src=\"/proc/self/x&#10;DELE index.html.png\" "
+      "previewfile=\"/proc/self/x&#10;DELE index.html.png\"/>"
+      "</body></page>\n</site>\n";
+  xml.replace("@DIR@", QDir::cleanPath(dir_).toUtf8());
+  ASSERT_TRUE(writeFile(dir_ + "site.wss", xml));
+  ASSERT_EQ(site_.LoadFromFile(dir_ + "site.wss"), 1);
+  CurrentSite = &site_;
+  TSitePublishInfo job;
+  job.Mode = pmAll;
+  job.OutputFolder = makeTempDir("oddmissingout");
+  EXPECT_FALSE(PublishSite(&site_, &job, true));
+  const QStringList told = job.Errors() + job.Notes();
+  ASSERT_FALSE(told.isEmpty());
+  const QString all = told.join('\n');
+  EXPECT_TRUE(all.contains("File not found: " + QDir::cleanPath(dir_) + "/gone\\r\\nPublishing Completed !.png"))
+      << all.toStdString();
+  EXPECT_TRUE(all.contains("/proc/self/x\\nDELE index.html.png")) << all.toStdString();
+  for (const QString& line : all.split('\n')) {
+    EXPECT_FALSE(line.contains('\r')) << line.toStdString();
+    EXPECT_NE(line.trimmed(), "DELE index.html.png");
+    EXPECT_FALSE(line.startsWith("Publishing Completed")) << line.toStdString();
+  }
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
+#include "platform/FileNames.h"
 #include "platform/FileUtil.h"
 #include "platform/MessageService.h"
 
@@ -279,15 +280,20 @@ void TfrmEditMain::addImportedPage(std::unique_ptr<TXMLWebPage> fresh, TXMLWebPa
   }
 }
 
+// Names from another file, one a line whatever they hold.
+static QString oneALine(const QStringList& names) {
+  QStringList shown;
+  for (const QString& name : names) shown << ShownOnOneLine(name);
+  return shown.join(QStringLiteral("\r\n"));
+}
+
 void TfrmEditMain::reportLocalFiles(const QStringList& kept, const QStringList& dropped) {
   QString text;
-  if (!kept.isEmpty())
-    text += QStringLiteral("The imported page uses these files of this computer:\r\n") +
-            kept.join(QStringLiteral("\r\n"));
+  if (!kept.isEmpty()) text += QStringLiteral("The imported page uses these files of this computer:\r\n") + oneALine(kept);
   if (!dropped.isEmpty()) {
     if (!text.isEmpty()) text += QStringLiteral("\r\n\r\n");
     text += QStringLiteral("These files of the imported page were not found and were left out:\r\n") +
-            dropped.join(QStringLiteral("\r\n"));
+            oneALine(dropped);
   }
   if (!text.isEmpty()) ShowInfoMessageFor(this, text);
 }
@@ -297,7 +303,7 @@ void TfrmEditMain::reportLocalFiles(const QStringList& kept, const QStringList& 
 bool TfrmEditMain::ImportOldPageFile(const QString& fileName, bool batch) {
   if (!CurrentSite) return false;
   const QString name = QFileInfo(fileName).completeBaseName();
-  const QString folderName = IsPlainPathComponent(name) ? name : QStringLiteral("page");
+  const QString folderName = PlainFileName(name);
   const QString resources = IncludeTrailingSlash(ImportFolder) + folderName + QLatin1Char('/');
   std::unique_ptr<TXMLWebPage> fresh;
   TXMLWebPage* page = importTarget(name, &fresh);
@@ -608,7 +614,7 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
                      (renamed.size() > 50 ? QStringLiteral("\r\n... and %1 more").arg(renamed.size() - 50) : QString());
       const QStringList left = downloads.leftOut();
       if (!left.isEmpty() && !progress.Cancelled())
-        notes << QStringLiteral("Left out of the imported page:\r\n") + left.mid(0, 50).join(QStringLiteral("\r\n")) +
+        notes << QStringLiteral("Left out of the imported page:\r\n") + oneALine(left.mid(0, 50)) +
                      (left.size() > 50 ? QStringLiteral("\r\n... and %1 more").arg(left.size() - 50) : QString());
     }
   }
