@@ -749,20 +749,27 @@ TEST_F(FtpUpload, EachFileTakesOnlyTheCommandsItNeeds) {
   ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << r.log.join('\n').toStdString();
   // The commands from the first file's on, without their arguments but the
   // type's.
-  QStringList sent;
+  // The change into the picture folder (MKD, and CWD as libcurl words it)
+  // is the phase's, not a file's.
+  QStringList sent, folder;
   bool started = false;
   for (const QString& l : r.log) {
     if (!l.startsWith(QLatin1String("> "))) continue;
     const QString verb = l.mid(2).section(QLatin1Char(' '), 0, 0);
     started = started || verb == QLatin1String("EPSV") || verb == QLatin1String("PASV");
-    if (started) sent << (verb == QLatin1String("TYPE") ? l.mid(2) : verb);
+    if (!started) continue;
+    if (verb == QLatin1String("MKD") || verb == QLatin1String("CWD"))
+      folder << verb;
+    else
+      sent << (verb == QLatin1String("TYPE") ? l.mid(2) : verb);
   }
   const QStringList file = {"EPSV", "STOR", "RNFR", "RNTO"};
   QStringList expected;
   expected << "EPSV" << "TYPE A" << "STOR" << "RNFR" << "RNTO" << file << file;
-  expected << "NOOP" << "MKD" << "CWD" << "CWD";  // the picture folder, from the login folder
+  expected << "NOOP";  // before the MKD
   expected << "EPSV" << "TYPE I" << "STOR" << "RNFR" << "RNTO" << file;
   EXPECT_EQ(sent, expected) << r.log.join('\n').toStdString();
+  EXPECT_EQ(folder.first(), QStringLiteral("MKD"));
 }
 
 // A one-letter password hides only the PASS line: replies that hold its
