@@ -734,6 +734,52 @@ TEST(PageImportFiles, APageInSharedMemoryIsPublishedWithItsPicturesFromTheSavedS
                                                            << judge.Refused(c.path).toStdString();
 }
 
+// A page in the shared memory folder naming its own picture "a%0Ab.png" (a
+// line break in the name), as a user goes on: imported, saved, opened again
+// and exported. The import keeps the picture under a plain name and says so
+// once; the saved site and the export name it so, without another word.
+TEST(PageImportFiles, APictureNamedWithALineBreakIsKeptSavedAndExportedUnderAPlainName) {
+  FilesFixture f;
+  const QString shm = "/dev/shm/tavolin-odd-" + QUuid::createUuid().toString(QUuid::Id128).left(12) + "/";
+  struct Remove {
+    QString folder;
+    ~Remove() { QDir(folder).removeRecursively(); }
+  } remove{shm};
+  const QByteArray odd = png(15, 11, Qt::darkMagenta);
+  ASSERT_TRUE(writeFile(shm + "a\nb.png", odd)) << "no shared memory folder";
+  ASSERT_TRUE(writeFile(shm + "odd.html",
+                        "<html><body><p>Odd words</p><img src=\"a%0Ab.png\"><img src=\"a%0Ab.png\"></body></html>"));
+  f.editor->ImportHtmlPage(shm + "odd.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("odd");
+  ASSERT_NE(page, nullptr) << f.allMessages().toStdString();
+  const QString told = f.allMessages();
+  EXPECT_EQ(told.count("Kept under a plain file name"), 1) << told.toStdString();
+  EXPECT_EQ(told.count("\"a\\nb.png\" as \"a_b.png\""), 1) << told.toStdString();
+  for (const QString& line : told.split(QRegularExpression("\r\n|\r|\n")))
+    EXPECT_NE(line, "b.png") << told.toStdString();
+  const QList<TXMLWebComponent*> pictures = f.ofKind(page, ckImage);
+  ASSERT_EQ(pictures.size(), 2) << f.everyValue(page).toStdString();
+  for (TXMLWebComponent* c : pictures) EXPECT_EQ(QFileInfo(c->GetAttr("src")).fileName(), "a_b.png");
+
+  const QString siteDir = makeTempDir("oddsaved");
+  ASSERT_TRUE(f.editor->SaveSiteTo(siteDir + "odd.wss"));
+  {
+    QFile saved(siteDir + "odd.wss");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray xml = saved.readAll();
+    EXPECT_FALSE(xml.contains("a&#10;b") || xml.contains("a\nb")) << xml.constData();
+  }
+  f.editor->OpenSite(siteDir + "odd.wss", false);
+  const QString out = makeTempDir("oddexported");
+  QString report;
+  EXPECT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+  EXPECT_EQ(report, "");
+  QFile picture(out + "images/a_b.png");
+  ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+  EXPECT_EQ(picture.readAll(), odd);
+  EXPECT_FALSE(QFile::exists(out + "images/file.png"));
+}
+
 // One file of the page's folder named by many addresses (a query is no part
 // of a file's name) is read once; every byte the browser is given and every
 // byte downloaded count against the import's one total, and what is past it
