@@ -14,6 +14,7 @@
 #include "model/SiteReferences.h"
 #include "model/gwCommonFunc.h"
 #include "platform/AlphaPixels.h"
+#include "platform/FileUtil.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/ParallelRun.h"
 #include "platform/SvgDrawing.h"
@@ -849,9 +850,10 @@ QString RewrittenPictureExt(const QString& sourceName) {
 QString GalleryThumbName(const QString& prefix, const QString& file) {
   const QString name = ExtractLastSegment(file);
   const QString ext = RewrittenPictureExt(name);
-  if (name.endsWith(ext)) return prefix + name;
+  // Made in the working folder and published under this name: a plain one.
+  if (name.endsWith(ext)) return PlainFileName(prefix + name);
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return prefix + (dot < 0 ? name : name.left(dot)) + ext;
+  return PlainFileName(prefix + (dot < 0 ? name : name.left(dot)) + ext);
 }
 
 bool ResizeImageFile(const QString& sourceFile, const QString& destFile, int width, int height, QString* why) {

@@ -147,5 +147,39 @@ TEST_F(PublishGallery, SmallPicturesTakeTheSizeOfTheirOwnPicturePastEmptyEntries
   }
 }
 
+// A gallery picture whose name holds a line break: its small picture is
+// made and published under a plain name, as the picture itself is, and the
+// export writes every file the page links without a failure.
+TEST_F(PublishGallery, APictureWhoseNameIsNoPlainFileNameGetsItsSmallPictureToo) {
+  QImage img(80, 60, QImage::Format_RGB32);
+  img.fill(Qt::darkCyan);
+  ASSERT_TRUE(img.save(dir_ + "a\nb.png", "PNG"));
+  TXMLWebPage* page = site_.GetPageAt(0);
+  auto made = page->NewComponent(ckGallery);
+  TXMLWebComponent* g = made.get();
+  g->SetId("gallery");
+  g->SetWidth(400);
+  g->SetHeight(300);
+  g->SetAttr("files", dir_ + "a\nb.png");
+  g->SetAttr("imgwidths", "80");
+  g->SetAttr("imgheights", "60");
+  g->SetAttrInt("thumb", 1);
+  g->SetAttrInt("thumbwidth", 40);
+  g->SetAttrInt("thumbheight", 30);
+  g->SetAttr("prefix", "tn_");
+  page->AddComponent(std::move(made));
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("out");
+  ASSERT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+  const QString html = QString::fromUtf8(readFile(job.OutputFolder + page->GetFileName()));
+  EXPECT_TRUE(html.contains("images/tn_a_b.png")) << html.toStdString();
+  EXPECT_TRUE(html.contains("images/a_b.png")) << html.toStdString();
+  QImage thumb;
+  ASSERT_TRUE(thumb.load(job.OutputFolder + "images/tn_a_b.png"));
+  EXPECT_EQ(thumb.size(), QSize(40, 30));
+  EXPECT_EQ(readFile(job.OutputFolder + "images/a_b.png"), readFile(dir_ + "a\nb.png"));
+  EXPECT_EQ(QDir(job.OutputFolder + "images").entryList(QDir::Files).size(), 2);
+}
+
 }  // namespace
 }  // namespace tavolin::test
