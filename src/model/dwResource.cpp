@@ -34,6 +34,8 @@ bool IsPlainName(const QString& name) { return IsPlainPathComponent(name); }
 bool IsSafePublishedName(const QString& name) {
   if (name.contains(QChar(0)) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))
     return false;
+  // No control character either: the name goes into pages, logs and commands.
+  if (ShownOnOneLine(name) != name) return false;
   const QStringList parts = name.split(QLatin1Char('/'));
   return !parts.contains(QStringLiteral(".."));
 }

@@ -311,6 +311,8 @@ TEST_F(ComponentTest, PathNamesStayPlain) {
       {"exportfilename", "/etc/passwd", false},
       {"dlfilename", "files/g.zip", true}, {"dlfilename", "g.zip", true},
       {"dlfilename", "files\\g.zip", false},
+      {"exportfilename", "images/a\nb.gif", false}, {"dlfilename", "files/x\r\nDELE g.zip", false},
+      {"exportfilename", "images/caf\u00e9 (2).gif", true},
   };
   for (const Case& c : cases) {
     o->SetAttr(c.attr, c.value);
