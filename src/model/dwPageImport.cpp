@@ -209,7 +209,8 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
   const QJsonArray looks = root.value(QLatin1String("links")).toArray();
   for (qsizetype i = 0; i < looks.size() && i < kMaxLinkLooks; ++i) {
     const QJsonArray l = looks.at(i).toArray();
-    doc.linkLooks.push_back({l.at(0).toString().left(200), l.at(1).toString().left(200), l.at(2).toString().left(200)});
+    doc.linkLooks.push_back({l.at(0).toString().left(200), l.at(1).toString().left(200), l.at(2).toString().left(200),
+                             l.at(3).toString().left(200), l.at(4).toString().left(200)});
   }
   const auto num = [](const QJsonObject& o, const char* key) {
     const double v = o.value(QLatin1String(key)).toDouble();
@@ -1700,18 +1701,27 @@ QString HtmlImport::linkStyleOf(int look) {
   // Named after its colours, so that the style of one look has one name in
   // every site (a page taken into another site finds it there).
   QString base = QStringLiteral("imported");
-  const auto state = [&](int n, const QString& colour, const char* mark) {
-    const QColor c = computedColour(colour);
-    if (!c.isValid() || c.alpha() != 255) return;
+  const auto state = [&](int n, const QString& colour, const char* mark, const QString& ground,
+                         const char* groundMark) {
+    const QColor c = computedColour(colour), g = computedColour(ground);
+    const bool inked = c.isValid() && c.alpha() == 255, grounded = g.isValid() && g.alpha() == 255;
+    if (!inked && !grounded) return;
     TCssFontInfo info;
     ClearCssFontInfo(info);
-    info.FontColor = TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
+    if (inked) {
+      info.FontColor = TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
+      base += QLatin1Char('_') + QLatin1String(mark) + c.name().mid(1);
+    }
+    if (grounded) {
+      info.BgColor = TColor(g.red() | (g.green() << 8) | (g.blue() << 16));
+      if (groundMark) base += QLatin1Char('_') + QLatin1String(groundMark) + g.name().mid(1);
+    }
     style->SetStateFont(n, info);
-    base += QLatin1Char('_') + QLatin1String(mark) + c.name().mid(1);
   };
-  state(csLink, l.normal, "");
-  state(csHover, l.hover, "h");
-  state(csVisited, l.visited, "v");
+  state(csLink, l.normal, "", l.background, "b");
+  state(csHover, l.hover, "h", l.hoverBackground, "hb");
+  // Visited links keep the ground the page paints behind them.
+  state(csVisited, l.visited, "v", l.background, nullptr);
   if (base == QLatin1String("imported")) return QString();
   // A named style of the site that draws links alike serves again (the
   // plain one dresses every link, not these).

@@ -136,6 +136,8 @@ struct THtmlDocument {
   // of the markup tells which by number (kLinkLookAttribute).
   struct LinkLook {
     QString normal, hover, visited;
+    // The colour the link's own box paints behind its words, and under the mouse.
+    QString background, hoverBackground;
   };
   std::vector<LinkLook> linkLooks;
   THtmlElement* body() const { return elements.empty() ? nullptr : elements.front().get(); }

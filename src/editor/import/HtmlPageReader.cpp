@@ -428,8 +428,10 @@ const char kWalkerScript[] = R"JS(
   }
   // ---- how links look ----
   // The colour the page draws each link in, under the mouse and once
-  // visited, where its style gives one: [normal, hover, visited] ('' for a
-  // state the page leaves as it is), one entry per look in out.links. A
+  // visited, where its style gives one, and the colour its own box paints
+  // behind it and under the mouse: [normal, hover, visited, ground, hover
+  // ground] ('' for what the page leaves as it is), one entry per look in
+  // out.links. A
   // link in the colour the browser gives links of itself (or the body's
   // link colour) looks as the site's own links do. The page's rules for a
   // link under the mouse or visited are read by writing them, for a moment,
@@ -437,6 +439,7 @@ const char kWalkerScript[] = R"JS(
   // back as they were.
   const lookOf = new Array(count);
   out.links = [];
+  let makeLooks = null;
   {
     const MAX_LOOKS = 200, MAX_RULES = 200000;
     const links = [];
@@ -488,6 +491,9 @@ const char kWalkerScript[] = R"JS(
         }
       }
       const hover = new Array(links.length).fill(''), visited = new Array(links.length).fill('');
+      // The colour a link's own box paints behind its words (the current
+      // page's entry of a dark side bar, light on dark), and under the mouse.
+      const paper = links.map(i => getComputedStyle(list[i]).backgroundColor), hoverPaper = paper.slice();
       if (rewritten.length) {
         // Under the mouse: the link and every box that holds it.
         const marked = new Set();
@@ -496,7 +502,11 @@ const char kWalkerScript[] = R"JS(
             marked.add(a);
             a.setAttribute(HOVER, '');
           }
-        links.forEach((i, k) => { hover[k] = getComputedStyle(list[i]).color; });
+        links.forEach((i, k) => {
+          const cs = getComputedStyle(list[i]);
+          hover[k] = cs.color;
+          hoverPaper[k] = cs.backgroundColor;
+        });
         for (const a of marked) a.removeAttribute(HOVER);
         for (const i of links) list[i].setAttribute(SEEN, '');
         links.forEach((i, k) => { visited[k] = getComputedStyle(list[i]).color; });
@@ -508,18 +518,21 @@ const char kWalkerScript[] = R"JS(
           }
         }
       }
+      // Made once the boxes whose colours the import keeps are known.
+      makeLooks = lostGround => {
       const index = new Map();
       links.forEach((i, k) => {
         const n = rgbOnly(ink[i]);
         if (!n) return;
         const h = hover[k] && hover[k] !== n ? rgbOnly(hover[k]) : '';
         const v = visited[k] && visited[k] !== n && !defaults.has(visited[k]) ? rgbOnly(visited[k]) : '';
+        const b = rgbOnly(paper[k]) || lostGround(i), hb = hoverPaper[k] !== paper[k] ? rgbOnly(hoverPaper[k]) : '';
         const plain = defaults.has(n);
-        if (plain && !h && !v) return;
+        if (plain && !h && !v && !b && !hb) return;
         // A coloured link the page gives no colour of its own once visited
         // keeps its colour then (the browser's own would not show on the
         // ground the page chose for it).
-        const entry = [plain ? '' : n, h, v || (plain ? '' : n)], key = entry.join('|');
+        const entry = [plain ? '' : n, h, v || (plain ? '' : n), b, hb], key = entry.join('|');
         let look = index.get(key);
         if (look === undefined) {
           if (out.links.length >= MAX_LOOKS) return;
@@ -529,6 +542,7 @@ const char kWalkerScript[] = R"JS(
         }
         lookOf[i] = look;
       });
+      };
     }
   }
   // Text a style sheet puts before or after an element's own (a separator
@@ -746,6 +760,17 @@ const char kWalkerScript[] = R"JS(
     if (listTag.has(tag) && !hasItem[j]) return 'div';
     return null;
   };
+  // A link's ground that the import leaves out (a list item's colour
+  // behind the current entry of a side bar) goes with the link: the nearest
+  // box painted behind it, unless that box's colour comes in by itself.
+  if (makeLooks)
+    makeLooks(i => {
+      for (let j = up[i]; j > 0; j = up[j]) {
+        if (background[j] !== undefined) return '';
+        if (boxColour[j]) return colourApart(j) || inMarkup(j) || !/^rgb\(/.test(boxColour[j]) ? '' : boxColour[j];
+      }
+      return '';
+    });
   // Subtrees whose markup needs more than outerHTML: below[i] for the
   // element's descendants, dirty[i] with the element itself.
   const dirty = new Array(count).fill(false), below = new Array(count).fill(false);

@@ -991,8 +991,10 @@ TEST(ImportDialogs, HtmlDialogFollowsWhatWasTyped) {
     d.edtUrl()->setText(c.typed);
     d.accept();
     EXPECT_EQ(d.result() == QDialog::Accepted, !c.url.isEmpty());
-    if (!c.url.isEmpty()) EXPECT_EQ(d.GetUrl(), c.url);
-    if (!c.url.isEmpty()) EXPECT_EQ(d.rbLocal()->isChecked(), c.localAfter);
+    if (!c.url.isEmpty()) {
+      EXPECT_EQ(d.GetUrl(), c.url);
+      EXPECT_EQ(d.rbLocal()->isChecked(), c.localAfter);
+    }
     EXPECT_EQ(boxes->texts().join('\n'), c.message);
   }
   {

@@ -186,7 +186,7 @@ struct LinkFixture : EditorSiteFixture {
 // ground, with the page's colour under the mouse and once visited, in the
 // exported page of the site saved and opened again and in the design view.
 // A link the page leaves as the browser draws links stays as the site's
-// links are.
+// links are; one painted on a box of its own keeps that ground.
 TEST(PageImportLinks, LinksKeepTheColoursThePageDrawsThemIn) {
   LinkFixture f;
   if (!ChromiumSession::Get()) GTEST_SKIP() << "no Chromium";
@@ -216,6 +216,18 @@ TEST(PageImportLinks, LinksKeepTheColoursThePageDrawsThemIn) {
        "module</a></li></ul></div><p>Text hotel with <a href=\"z.html\">plain india</a> in it.</p>",
        {"index delta", "Foxtrot module", "Golf module"},
        {"plain india"}},
+      // Read the Docs' theme: the current page's entry of the dark side bar
+      // is a link painted light on a box of its own, the others light on
+      // dark, all of them on another ground under the mouse.
+      {"current",
+       ".nav{background:#343131;padding:10px;width:300px}.nav ul{margin:0;padding:0;list-style:none}"
+       ".nav a{color:#b3b3b3;display:block;padding:4px}.nav li.current>a{color:#404040;background:#fcfcfc}"
+       ".nav a:hover{background-color:#4e4a4a}.nav li.current{background:#e3e3e3}.nav li.current li a{color:#404040}",
+       "<div class=\"nav\"><ul><li class=\"current\"><a href=\"a.html\">Current juliet</a><ul><li><a "
+       "href=\"a.html#part\">Part mike</a></li></ul></li><li><a href=\"b.html\">Other kilo</a></li></ul></div>"
+       "<p>After lima</p>",
+       {"Current juliet", "Part mike", "Other kilo"},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
