@@ -32,6 +32,7 @@
 #include "editor/EditorTestUtil.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/import/ImportTimes.h"
+#include "editor/import/UnhurriedImport.h"
 #include "editor/LocalHttpServer.h"
 #include "editor/window/wMain.h"
 #include "model/dwPageImport.h"
@@ -71,11 +72,11 @@ QByteArray readFile(const QString& path) {
 // short ones so that they need not wait the program's 40 seconds.
 struct LimitsFixture : EditorSiteFixture {
   // The others are about what comes in, not about time: a loaded machine
-  // (a test run of many suites at once on two cores) takes well over a
-  // minute to lay out and walk a page of 60,000 pictures, so their limit
-  // lies far beyond any machine's time, and only a real hang ends them
-  // (by the suite's own time-out).
-  explicit LimitsFixture(int loadTimeoutMs = 200000) : EditorSiteFixture("plain.wss") {
+  // (a test run of many suites at once on two cores) takes minutes to lay
+  // out and walk a page of 60,000 pictures, so their limit lies far beyond
+  // any machine's time, and only a real hang ends them (by the suite's own
+  // time-out).
+  explicit LimitsFixture(int loadTimeoutMs = kUnhurriedLoadMs) : EditorSiteFixture("plain.wss") {
     RegisterRichTextBoxServices();
     SetImportFailurePause(0);
     editor->NewSite();
