@@ -19,6 +19,13 @@
 
 using namespace tavolin;
 
+// The font libraries keep caches of their own for the life of the process
+// (as in FuzzEnv.h, which this target, built on the platform layer alone,
+// does not include).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libfreetype\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QGuiApplication app(*argc, *argv);

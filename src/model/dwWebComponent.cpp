@@ -1,7 +1,12 @@
 #include "model/dwWebComponent.h"
 
 #include <algorithm>
+#include <list>
+#include <mutex>
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QImage>
 #include <QRect>
 
@@ -364,6 +369,56 @@ void TXMLWebComponent::SetNodeText(const QString& text) {
 
 // ---- picture ----------------------------------------------------------------
 
+namespace {
+
+// Pictures lately read, by the file they were read from as it stood then:
+// copies of one picture on a page (turned each its own way) read and draw
+// it once. Bounded; only pictures read whole are kept (no metafile, which
+// its budget may end early).
+struct ReadPictures {
+  static constexpr qint64 kMaxBytes = qint64(64) << 20;
+  std::mutex lock;
+  std::list<std::pair<QString, QImage>> recent;  // newest first
+  qint64 bytes = 0;
+
+  bool find(const QString& key, QImage* image) {
+    const std::lock_guard<std::mutex> hold(lock);
+    for (auto it = recent.begin(); it != recent.end(); ++it)
+      if (it->first == key) {
+        *image = it->second;
+        recent.splice(recent.begin(), recent, it);
+        return true;
+      }
+    return false;
+  }
+  void keep(const QString& key, const QImage& image) {
+    const qint64 size = image.sizeInBytes();
+    if (key.isEmpty() || size > kMaxBytes / 4) return;
+    const std::lock_guard<std::mutex> hold(lock);
+    recent.emplace_front(key, image);
+    bytes += size;
+    while (bytes > kMaxBytes && !recent.empty()) {
+      bytes -= recent.back().second.sizeInBytes();
+      recent.pop_back();
+    }
+  }
+};
+
+ReadPictures g_readPictures;
+
+// The file at path as it stands (where, size, change, identity), read as
+// from the folder references resolve against; empty when there is none.
+QString pictureKey(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
+  return ReferenceFolder() + QChar(0x1F) + path + QChar(0x1F) + QString::number(qint64(st.st_size)) +
+         QChar(0x1F) + QString::number(qint64(st.st_mtim.tv_sec)) + QChar('.') +
+         QString::number(qint64(st.st_mtim.tv_nsec)) + QChar(0x1F) + QString::number(quint64(st.st_ino)) +
+         QChar(0x1F) + QString::number(quint64(st.st_dev));
+}
+
+}  // namespace
+
 const QImage* TXMLWebComponent::GetPicture() {
   const QString src = GetAttr(QStringLiteral("src"));
   // A picture cached for another "src" is stale.
@@ -380,9 +435,15 @@ const QImage* TXMLWebComponent::GetPicture() {
     // regular file; a metafile is drawn at its own size.
     const QString path = ResolveSiteReference(src, ReferenceFolder());
     if (!path.isEmpty() && IsRegularFile(path)) {
-      const QByteArray metafile = ReadSiteMetafile(path);
-      if (!metafile.isEmpty()) *image = RenderMetafile(metafile);
-      else LoadSitePicture(path, image.get(), &pictureWhy_);
+      const QString key = pictureKey(path);
+      if (!g_readPictures.find(key, image.get())) {
+        const QByteArray metafile = ReadSiteMetafile(path);
+        if (!metafile.isEmpty()) *image = RenderMetafile(metafile);
+        else LoadSitePicture(path, image.get(), &pictureWhy_);
+        // Kept only when the file did not change while it was read; a
+        // metafile may end early where its budget ran out, and is not kept.
+        if (metafile.isEmpty() && !image->isNull() && key == pictureKey(path)) g_readPictures.keep(key, *image);
+      }
     }
     if (!image->isNull()) {
       picture_ = std::move(image);

@@ -1,6 +1,7 @@
 // Objects: where attributes live (own element or shared master), the three
 // text contents and their migration from older files, pictures, flags.
 
+#include <QFile>
 #include <QImage>
 #include <QRect>
 
@@ -292,6 +293,39 @@ TEST_F(ComponentTest, PictureCacheFollowsSrc) {
   EXPECT_EQ(o->GetPicture()->size(), QSize(2, 2));
   o->SetPicture(nullptr);
   EXPECT_EQ(o->GetPicture()->size(), QSize(7, 5));
+}
+
+// Copies of one picture read it once, and a file changed since is read
+// again, whatever the copies hold; one that cannot be read says why.
+TEST_F(ComponentTest, CopiesOfAPictureShareItsReadingUntilTheFileChanges) {
+  const QString dir = makeTempDir("copies");
+  QImage red(4, 3, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(dir + "p.png"));
+  auto first = page->NewComponent(ckImage);
+  auto second = page->NewComponent(ckImage);
+  first->SetAttr("src", dir + "p.png");
+  second->SetAttr("src", dir + "p.png");
+  ASSERT_NE(first->GetPicture(), nullptr);
+  ASSERT_NE(second->GetPicture(), nullptr);
+  EXPECT_EQ(*second->GetPicture(), *first->GetPicture());
+  EXPECT_TRUE(second->GetPictureWhy().isEmpty());
+  // Written again (another file in its place, of the same size too).
+  QImage blue(4, 3, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(blue.save(dir + "q.png"));
+  ASSERT_TRUE(QFile::remove(dir + "p.png"));
+  ASSERT_TRUE(QFile::rename(dir + "q.png", dir + "p.png"));
+  auto third = page->NewComponent(ckImage);
+  third->SetAttr("src", dir + "p.png");
+  ASSERT_NE(third->GetPicture(), nullptr);
+  EXPECT_EQ(third->GetPicture()->pixel(0, 0), QColor(Qt::blue).rgb());
+  // Not a picture at all.
+  ASSERT_TRUE(writeFile(dir + "p.png", "not a picture"));
+  auto fourth = page->NewComponent(ckImage);
+  fourth->SetAttr("src", dir + "p.png");
+  EXPECT_EQ(fourth->GetPicture(), nullptr);
+  EXPECT_FALSE(fourth->GetPictureWhy().isEmpty());
 }
 
 TEST_F(ComponentTest, PathNamesStayPlain) {
