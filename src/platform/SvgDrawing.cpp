@@ -449,6 +449,10 @@ class WorkEngine : public QPaintEngine {
 
   bool over() const { return !why_.isEmpty() || (stop_ && stop_->load(std::memory_order_relaxed)); }
 
+  // A pixel's length of a slanted edge beyond the picture costs about as
+  // much as a hundred steps (some hundreds of nanoseconds).
+  static constexpr double kStepsPerOutsidePixel = 100;
+
   QRectF device() const { return QRectF(0, 0, width_, height_); }
 
   // What painting one pixel with a brush costs, a plain colour's cost 1
@@ -521,6 +525,7 @@ class WorkEngine : public QPaintEngine {
     }
     std::vector<Span> fills, strokes;
     double strokeLength = 0;  // on the device
+    double outsideLength = 0;  // of slanted edges, beyond the picture
     const auto clampX = [this](double x) { return std::clamp(x, -1.0, double(width_) + 1); };
     const auto clampY = [this](double y) { return std::clamp(y, -1.0, double(height_) + 1); };
     // One edge of the shape (its points, and its length where dashes are
@@ -537,6 +542,13 @@ class WorkEngine : public QPaintEngine {
       // A shallow edge makes a cell in every column it crosses on a row.
       const double dx = clampX(x1) - clampX(x0), dy = clampY(y1) - clampY(y0);
       const double cells = crossings * std::max(1.0, dy < 1 ? dx : dx / dy);
+      // A slanted edge is walked along all its length, beyond the picture
+      // too (one upright or level is cut to the picture at once): the
+      // length outside, once for a fill and for each side of a stroke.
+      if (x1 - x0 >= 1 && y1 - y0 >= 1) {
+        const double outside = std::max(0.0, std::min(std::hypot(x1 - x0, y1 - y0), 1e15) - std::hypot(dx, dy));
+        outsideLength += outside * ((filled ? 1 : 0) + (stroked && strokeIt ? 2 : 0));
+      }
       if (filled) fills.push_back({y0, y1, crossings, cells});
       if (!stroked || !strokeIt) return;
       strokeLength += std::hypot(dx, dy);
@@ -587,7 +599,7 @@ class WorkEngine : public QPaintEngine {
                  .arg(kMaxSvgDashes);
       return;
     }
-    steps_ += double(elements) + rowSteps(fills) + rowSteps(strokes);
+    steps_ += double(elements) + rowSteps(fills) + rowSteps(strokes) + kStepsPerOutsidePixel * outsideLength;
     // The pixels painted: a fill's box on the picture, a stroke's box or
     // its length times its width, whichever is less.
     const QRectF box = t.mapRect(path.controlPointRect());
@@ -805,8 +817,9 @@ QString RenderSvgInStrips(QSvgRenderer& renderer, QImage& image, bool whole,
   int rows = whole ? image.height() : 16;
   // A strip takes a tenth of a second, or four passes over the drawing
   // where one pass is long (much text): strips of a few rows would each pay
-  // the whole pass again.
-  const double target = std::max(100.0, 4 * t_lastPassMs);
+  // the whole pass again. At most a second, so that the budget, asked
+  // between strips, still ends the drawing near its limit.
+  const double target = std::clamp(4 * t_lastPassMs, 100.0, 1000.0);
   for (int y = 0; y < image.height();) {
     if (QString why = stopWhy(); !why.isEmpty()) return why;
     const int h = std::min(rows, image.height() - y);

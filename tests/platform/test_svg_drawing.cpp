@@ -328,3 +328,36 @@ TEST(SvgDrawing, TextIsJudgedByItsLettersBeforeAnyIsLaidOut) {
     }
   }
 }
+
+// A slanted edge is walked along all its length, beyond the picture too: a
+// turned stroke of a long thin rectangle that reaches far beyond a picture
+// of 961 x 1841 takes seconds for each copy. Counted, it is not drawn; the
+// same stroke upright, cut to the picture at once, is.
+TEST(SvgDrawing, SlantedEdgesAreCountedAlongAllTheirLength) {
+  const auto drawing = [](int degrees, int copies) {
+    QByteArray uses;
+    for (int i = 0; i < copies; ++i) uses += "<use xlink:href=\"#r\"/>";
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"961\" "
+           "height=\"1841\" viewBox=\"0 0 12.8 3.63\"><defs><rect id=\"r\" x=\"0.36\" y=\"0.24\" width=\"26215\" "
+           "height=\"0.45\" fill=\"none\" stroke=\"#123\" stroke-width=\"58\"/></defs><g transform=\"scale(0.45) "
+           "rotate(" +
+           QByteArray::number(degrees) + ")\">" + uses + "</g></svg>";
+  };
+  const struct {
+    const char* name;
+    QByteArray drawing;
+    bool drawn;
+  } cases[] = {
+      {"turned", drawing(341, 1), false},
+      {"turned, eight times", drawing(341, 8), false},
+      {"level", drawing(0, 8), true},
+      {"upright", drawing(90, 8), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString why;
+    const QImage drawn = DrawSvgPicture(c.drawing, QSize(), &why);
+    EXPECT_EQ(drawn.isNull(), !c.drawn) << why.toStdString();
+    if (!c.drawn) EXPECT_TRUE(why.contains("million steps")) << why.toStdString();
+  }
+}
