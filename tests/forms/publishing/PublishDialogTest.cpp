@@ -431,12 +431,13 @@ TEST_F(PublishDialog, StateWindowWhenNothingCouldBeWritten) {
   EXPECT_FALSE(w.btnStop->isEnabled());
 }
 
-// A session whose uploads wait until they are aborted (at most 10 s), while
-// block is set; it records what it was asked.
+// A session whose uploads wait, while block is set, until they are aborted
+// (or block is cleared), however long a busy machine takes to get there; it
+// records what it was asked, and uploads that ran out of a test's wait.
 class BlockingSession : public FtpSession {
  public:
   std::atomic<bool> block{true};
-  std::atomic<int> opens{0}, puts{0};
+  std::atomic<int> opens{0}, puts{0}, waitedOut{0};
   void setLogHandler(LogHandler) override {}
   void setProgressHandler(ProgressHandler) override {}
   bool open(const FtpSettings&) override {
@@ -454,7 +455,14 @@ class BlockingSession : public FtpSession {
   bool putFile(const QString&, const QString&, FtpTransferType) override {
     ++puts;
     std::unique_lock<std::mutex> l(m_);
-    if (block) cv_.wait_for(l, std::chrono::seconds(10), [this] { return aborted_; });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kReadyWaitMs);
+    while (block && !aborted_) {
+      if (std::chrono::steady_clock::now() >= end) {
+        ++waitedOut;
+        break;
+      }
+      cv_.wait_for(l, std::chrono::milliseconds(50), [this] { return aborted_; });
+    }
     return !aborted_;
   }
   bool putOpenFile(int, const QString& shown, const QString& remote, FtpTransferType type) override {
@@ -507,11 +515,11 @@ TEST_F(PublishDialog, StopAnswersAtOnceAndResumeFinishes) {
   ASSERT_TRUE(waitFor([&] { return session && session->puts >= 1; }));
   EXPECT_TRUE(w.Running());
   EXPECT_FALSE(w.btnOK->isEnabled());
-  QElapsedTimer clock;
-  clock.start();
   w.btnStop->click();
   ASSERT_TRUE(waitFor([&] { return ended == 1; }));
-  EXPECT_LT(clock.elapsed(), 5000);
+  // Stop ended the upload under way by aborting it, not by waiting it out.
+  EXPECT_TRUE(session->wasAborted());
+  EXPECT_EQ(session->waitedOut, 0);
   EXPECT_EQ(w.btnStop->text(), QStringLiteral("&Resume"));
   EXPECT_TRUE(w.btnOK->isEnabled());
   EXPECT_TRUE(w.MsgMemo->toPlainText().endsWith(QStringLiteral("Publishing Failed ! ")));
