@@ -376,7 +376,7 @@ namespace {
 // it once. Bounded; only pictures read whole are kept (no metafile, which
 // its budget may end early).
 struct ReadPictures {
-  static constexpr qint64 kMaxBytes = qint64(64) << 20;
+  static constexpr qint64 kMaxBytes = qint64(32) << 20;
   std::mutex lock;
   std::list<std::pair<QString, QImage>> recent;  // newest first
   qint64 bytes = 0;
