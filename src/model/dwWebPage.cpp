@@ -114,7 +114,9 @@ bool PageNameFits(const QString& name, const QString& ext) {
 void TXMLWebPage::SetName(const QString& name) {
   // The name is the page's file name: it must stay inside the export folder
   // and be a name the file system takes.
-  const bool usable = IsPlainName(name) && PageNameFits(name, GetExt());
+  // Judged as every name the program writes: a hidden name would be renamed
+  // when the site is opened again.
+  const bool usable = IsPlainFileName(name) && PageNameFits(name, GetExt());
   const QString before = GetFileName();
   SetPageAttr(QStringLiteral("name"), usable ? name : site_->NewPageName());
   PageFileNameSet(this, before);

@@ -320,6 +320,17 @@ TEST_F(PageTest, PageAttributes) {
   page->SetName("../../etc/passwd");
   EXPECT_FALSE(page->GetName().contains('/'));
   EXPECT_FALSE(page->GetName().isEmpty());
+  // Named as the site is written: hidden names and line breaks are not kept
+  // (an opening would make them plain again), ordinary names are.
+  for (const QString& name : {QString(".htaccess"), QString("a\nb"), QString("x") + QChar(0x2028)}) {
+    page->SetName(name);
+    EXPECT_NE(page->GetName(), name);
+    EXPECT_TRUE(IsPublishedFileName(page->GetFileName())) << page->GetFileName().toStdString();
+  }
+  for (const QString& name : {QString("about"), QString("caf\u00e9 (2)"), QString("\u65e5\u672c")}) {
+    page->SetName(name);
+    EXPECT_EQ(page->GetName(), name);
+  }
   page->SetName("about");
   EXPECT_EQ(page->GetName(), "about");
   page->SetPageAttr("pageindex", "");
