@@ -279,6 +279,7 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
     e->bgColor = o.value(QLatin1String("bgc")).toString().left(200);
     e->groundColor = o.value(QLatin1String("gc")).toString().left(200);
     e->textColor = o.value(QLatin1String("fc")).toString().left(200);
+    e->scrolls = o.value(QLatin1String("sc")).toBool();
     const auto rect4 = [&](const QJsonArray& a, std::array<double, 4>* to) {
       if (a.size() < 4) return false;
       for (int k = 0; k < 4; ++k) {
@@ -2273,6 +2274,9 @@ void HtmlImport::ImportText(const THtmlElement* e) {
   }
   if (const QString left = services->ImportLeftOut(); !left.isEmpty())
     leftOut(QStringLiteral("%1 (the text at %2, %3)").arg(left).arg(r.left).arg(r.top));
+  // Lines the page lets the reader scroll sideways to are scrolled to in the
+  // export as well.
+  if (e->scrolls) c->SetAttrInt(QStringLiteral("scrolls"), 1);
   keepGround(c.get(), e, r);
   // Grown to hold its text as the page is written: what lies below makes room.
   if (c->GetHeight() > r.height) grownFrom_.insert(c.get(), r.height);
@@ -2697,6 +2701,84 @@ void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebCompo
     if (shift > 0) o.c->SetTop(int(std::min<qint64>(INT_MAX, o.top + shift)));
     bottomMoved[i] = shift + o.grewBy;
     above.emplace(o.bottom, int(i));
+  }
+}
+
+void MakeRoomWhereGrownObjectsMeet(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& heightBefore) {
+  if (!page || heightBefore.isEmpty()) return;
+  struct Placed {
+    TXMLWebComponent* c;
+    qint64 left, right, top, bottom;  // as placed before
+    qint64 grewBy;
+    qint64 shift = 0;   // how far it moved down
+    qint64 growTo = 0;  // a shape: the bottom its content needs
+    bool shape;
+    qint64 newBottom() const { return std::max(bottom + shift + grewBy, growTo); }
+    qint64 bottomMoved() const { return newBottom() - bottom; }
+  };
+  std::vector<Placed> all;
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = page->GetComponent(i);
+    if (c->GetType() == ckForm) {
+      const int ft = c->GetAttrInt(QStringLiteral("formtype"));
+      if (ft == ffForm || ft == ffHidden) continue;
+    }
+    const qint64 height = c->GetHeight(), before = std::max(0, heightBefore.value(c, c->GetHeight()));
+    const qint64 left = c->GetLeft(), top = c->GetTop();
+    all.push_back({c, left, left + std::max(1, c->GetWidth()), top, top + before, std::max<qint64>(0, height - before),
+                   0, 0, c->GetType() == ckShape});
+  }
+  std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) {
+    return a.top != b.top ? a.top < b.top : a.bottom < b.bottom;
+  });
+  // Boxes drawn touching may overlap by a rounded pixel.
+  constexpr qint64 kTouch = 2;
+  const auto across = [](const Placed& a, const Placed& b) {
+    return std::min(a.right, b.right) - std::max(a.left, b.left) > 1;
+  };
+  const auto holds = [](const Placed& outer, const Placed& inner) {
+    return inner.left >= outer.left - kTouch && inner.right <= outer.right + kTouch &&
+           inner.top >= outer.top - kTouch && inner.bottom <= outer.bottom + kTouch;
+  };
+  // The objects whose bottom moved, as far down as it now reaches: only
+  // they can meet what lies below.
+  std::vector<size_t> movers, shapes;
+  for (size_t i = 0; i < all.size(); ++i) {
+    Placed& o = all[i];
+    std::erase_if(movers, [&](size_t k) { return all[k].newBottom() <= o.top; });
+    // Moved by one, it may meet another: until none moves it further.
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const size_t k : movers) {
+        const Placed& p = all[k];
+        qint64 by = 0;
+        if (p.shape && holds(p, o))
+          by = p.shift;  // what a shape paints behind moves with it
+        else if (o.top >= p.bottom - kTouch && across(p, o) && p.newBottom() > o.top + o.shift)
+          by = p.bottomMoved();  // met: it keeps the room it had below
+        if (by > o.shift) {
+          o.shift = by;
+          moved = true;
+        }
+      }
+    }
+    if (o.shape) shapes.push_back(i);
+    if (o.bottomMoved() <= 0) continue;
+    movers.push_back(i);
+    // The shapes that painted behind it grow to paint behind all of it.
+    for (const size_t k : shapes) {
+      Placed& p = all[k];
+      if (k == i || !holds(p, o)) continue;
+      const qint64 needs = o.newBottom() + std::max<qint64>(0, p.bottom - o.bottom);
+      if (needs <= p.newBottom()) continue;
+      p.growTo = needs;
+      if (std::find(movers.begin(), movers.end(), k) == movers.end()) movers.push_back(k);
+    }
+  }
+  for (const Placed& o : all) {
+    if (o.shift > 0) o.c->SetTop(int(std::clamp<qint64>(o.top + o.shift, INT_MIN, INT_MAX)));
+    if (o.growTo > o.bottom + o.shift + o.grewBy)
+      o.c->SetHeight(int(std::clamp<qint64>(o.growTo - o.top - o.shift, 0, INT_MAX)));
   }
 }
 

@@ -93,6 +93,9 @@ struct THtmlElement {
   // The colour of a text as the page's style gives it, where it differs
   // from the page's own text colour (a CSS colour).
   QString textColor;
+  // Text taken whole whose box the reader scrolls sideways to reach the ends
+  // of lines the page keeps whole (a block of code wider than its box).
+  bool scrolls = false;
   // A box whose colour shows only in parts (a frame around the boxes it
   // holds): those parts, and the cells of a table taken whole inside it
   // with their colours, as the browser paints them.
@@ -203,6 +206,16 @@ QByteArray SetAsideInlinePictures(const QByteArray& html);
 // everything later) stay.
 class TXMLWebComponent;
 void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& heightBefore);
+
+// After objects of a placed page were made taller (text boxes grown to hold
+// their words as the export lays them out): an object below a grown one
+// that it would now overlap moves down as far as the bottom above it moved,
+// keeping the room it had, and so on below; what it would not overlap
+// stays. A shape that painted behind a grown or moved object (the colour of
+// a side bar) grows to paint behind all of it, and what it paints behind
+// moves with it. heightBefore: the height each grown object had. Forms and
+// hidden fields stay.
+void MakeRoomWhereGrownObjectsMeet(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& heightBefore);
 
 // The lower-case tag names whose content never counts as text, read once from
 // the program folder's "textnode.txt" (empty when missing).

@@ -46,14 +46,19 @@ void appendInt(QString& s, int v) {
   s.append(QLatin1StringView(buf, r.ptr - buf));
 }
 
+// What a container does with content past its edges.
+enum class Overflow { Shown, Clipped, Scrolled };
+
 // The start tag of an absolutely placed container, left open after the
 // z-index (pages are many such tags: built by appending).
-QString placedDiv(const QString& id, int left, int top, int width, int height, int z, bool clipped) {
+QString placedDiv(const QString& id, int left, int top, int width, int height, int z, Overflow overflow) {
   QString s;
   s.reserve(112 + id.size());
   s += QLatin1String("<div id=\"");
   s += HtmlEscape(id);
-  s += QLatin1String(clipped ? "\" style=\"position:absolute; overflow:hidden; left:" : "\" style=\"position:absolute; left:");
+  s += QLatin1String(overflow == Overflow::Clipped    ? "\" style=\"position:absolute; overflow:hidden; left:"
+                     : overflow == Overflow::Scrolled ? "\" style=\"position:absolute; overflow:auto; left:"
+                                                      : "\" style=\"position:absolute; left:");
   appendInt(s, left);
   s += QLatin1String("px; top:");
   appendInt(s, top);
@@ -68,11 +73,18 @@ QString placedDiv(const QString& id, int left, int top, int width, int height, i
   return s;
 }
 
+// A text or table box whose lines the page let the reader scroll to (an
+// imported block of code wider than its box) scrolls them in the export too.
+bool scrollsItsText(const TXMLWebComponent* c) {
+  const int kind = c->GetType() & 0x7F;
+  return (kind == ckText || kind == ckTable) && c->GetAttrInt(QStringLiteral("scrolls")) != 0;
+}
+
 }  // namespace
 
 QString ComponentWriter::PlainDiv(bool withBackground, bool closed) const {
   QString s = placedDiv(c_->GetId(), c_->GetLeft(), c_->GetTop(), c_->GetWidth(), c_->GetHeight(), c_->GetZOrder(),
-                        true);
+                        scrollsItsText(c_) ? Overflow::Scrolled : Overflow::Clipped);
   if (withBackground) {
     const QString bg = Attr("bgcolor");
     if (!bg.isEmpty()) s += QLatin1String("; background-color:") + HtmlEscape(bg);
@@ -94,7 +106,8 @@ QString ComponentWriter::BorderedDiv() const {
                          : QStringLiteral("; background-color:") + AttrHtml("bgcolor");
   const QString id = c_->GetId();
   const int left = c_->GetLeft(), top = c_->GetTop(), z = c_->GetZOrder();
-  const auto tag = [&](int w, int h) { return placedDiv(id, left, top, w, h, z, true) + border + bg + S("\">"); };
+  const Overflow overflow = scrollsItsText(c_) ? Overflow::Scrolled : Overflow::Clipped;
+  const auto tag = [&](int w, int h) { return placedDiv(id, left, top, w, h, z, overflow) + border + bg + S("\">"); };
   const int bw = AttrInt("borderwidth");
   const int width = c_->GetWidth(), height = c_->GetHeight();
   return S("<!--[if IE]>") + tag(width, height) + S("<![endif]-->") + CRLF +
@@ -106,7 +119,7 @@ QString ComponentWriter::PositionDiv(const QString& id) const {
 }
 
 QString ComponentWriter::PositionDiv(const QString& id, int left, int top) const {
-  return placedDiv(id, left, top, INT_MIN, INT_MIN, c_->GetZOrder(), false);
+  return placedDiv(id, left, top, INT_MIN, INT_MIN, c_->GetZOrder(), Overflow::Shown);
 }
 
 QString ComponentWriter::ResolveLink(const QString& link, const QString& downloadName) const {

@@ -108,7 +108,8 @@ bool SavePageFile(const TXMLWebPage* page, const QString& html, const QString& p
   return SaveLinesToFile(path, html, PageFileCharset(page, publishing), error);
 }
 
-QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
+QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing,
+                   const std::function<bool(const TXMLWebComponent*)>& only) {
   if (!page) return QString();
   RegisterComponentHtmlWriter();
   TXMLWebSite* site = page->GetSite() ? page->GetSite() : CurrentSite;
@@ -212,6 +213,7 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
   const int count = page->GetComponentCount();
   for (int i = 0; i < count; ++i) {
     TXMLWebComponent* c = page->GetComponent(i);
+    if (only && !only(c)) continue;
     const int kind = c->GetType() & 0x7F;
     const auto attrInt = [&](const char* n) { return c->GetAttrInt(S(n)); };
     const bool freeScript = kind == ckJavaScript && attrInt("usediv") == 0 && attrInt("jspaser") != 5;

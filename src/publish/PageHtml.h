@@ -4,17 +4,22 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tavolin {
 
 class TSitePublishInfo;
+class TXMLWebComponent;
 class TXMLWebPage;
 
 // The document of a page. job: the publication that collects the page's
 // files (null for preview and e-mail); publishing: file references are export
 // names and the content-type line is written. Sorts the page's objects by
 // stacking order. A missing data file of the program is left out and, with a
-// job, reported in the job's errors.
-QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing);
+// job, reported in the job's errors. only: the objects written, when given
+// (the page's text laid out alone, each object as the whole page writes it).
+QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing,
+                   const std::function<bool(const TXMLWebComponent*)>& only = {});
 
 // The character set the page file is written in: the declared "charsetcode"
 // when publishing ("iso-8859-1" when empty); a preview declares none, so its

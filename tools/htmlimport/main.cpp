@@ -21,6 +21,10 @@
 // browser's words are those of the whole page, also of parts it leaves undrawn
 // until they are scrolled to (content-visibility).
 //
+// Each page's line also gives how many of its text boxes grew once the page
+// was laid out as the export writes it ("grew": boxes, pixels in all, the
+// most one grew), and the totals how many of all the pages' boxes grew.
+//
 // HTMLIMPORT_SHOW_LOST=1 prints the words a page lost, HTMLIMPORT_SHOW_LEFT_OUT=1
 // the editor's message about the page, HTMLIMPORT_PREVIEW=FILE writes the
 // imported page's preview to FILE and HTMLIMPORT_SITE=FILE saves the site
@@ -42,6 +46,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +56,7 @@
 #include "EditorImportWindow.h"
 #include "TreeMemory.h"
 #include "editor/import/HtmlPageReader.h"
+#include "editor/import/ImportBoxFit.h"
 #include "editor/import/ImportScheme.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "editor/window/wEditMain.h"
@@ -191,8 +197,15 @@ int importOne(const QString& file, const QString& work, int argc, char** argv) {
                           ? CurrentSite->GetPage(CurrentSite->GetPageCount() - 1)
                           : CurrentSite->GetPage(0);
   page->EnsureComponents();
+  const ImportBoxFit& fit = LastImportBoxFit();
   if (!writeText(work + QStringLiteral("/kept.txt"), pageText(page)) ||
-      !writeText(work + QStringLiteral("/message.txt"), message)) {
+      !writeText(work + QStringLiteral("/message.txt"), message) ||
+      !writeText(work + QStringLiteral("/grown.txt"), QStringLiteral("%1 %2 %3 %4 %5")
+                                                          .arg(fit.boxes)
+                                                          .arg(fit.grown)
+                                                          .arg(fit.pixels)
+                                                          .arg(fit.largest)
+                                                          .arg(fit.laidOut ? 1 : 0))) {
     std::fprintf(stderr, "could not write into %s\n", qPrintable(work));
     return 2;
   }
@@ -301,9 +314,11 @@ int main(int argc, char** argv) {
   }
   bool failed = false;
   long long allShown = 0, allKept = 0, slowestMs = 0, peakMb = 0;
+  long long allBoxes = 0, allGrown = 0, allPixels = 0, mostGrown = 0, unfit = 0;
   QString slowest, biggest;
   int under95 = 0;
-  std::printf("%-70s %8s %8s %7s %7s %6s %5s\n", "page", "words", "kept%", "objects", "ms", "MB", "named");
+  std::printf("%-70s %8s %8s %7s %7s %6s %5s %s\n", "page", "words", "kept%", "objects", "ms", "MB", "named",
+              "grew");
   for (const QString& file : files) {
     QTemporaryDir work;
     // A preview refers to the import's files: they stay.
@@ -324,8 +339,17 @@ int main(int argc, char** argv) {
     const long long inOrder = keptInOrder(shown, kept, work.path());
     const long long ms = fields[1].toLongLong(), mb = imported.peakMb;
     const double share = shown.isEmpty() ? 100.0 : 100.0 * double(inOrder) / double(shown.size());
-    std::printf("%-70s %8lld %8.2f %7s %7lld %6lld %5d\n", qPrintable(file.right(70)), (long long)shown.size(), share,
-                fields[0].constData(), ms, mb, leftOutLines(message));
+    // boxes, grown, pixels, largest, laid out
+    const QStringList grew = readText(work.path() + QStringLiteral("/grown.txt")).split(u' ');
+    const auto grewAt = [&](int k) { return grew.size() == 5 ? grew[k].toLongLong() : 0LL; };
+    allBoxes += grewAt(0);
+    allGrown += grewAt(1);
+    allPixels += grewAt(2);
+    mostGrown = std::max(mostGrown, grewAt(3));
+    if (grewAt(0) > 0 && grewAt(4) == 0) ++unfit;
+    std::printf("%-70s %8lld %8.2f %7s %7lld %6lld %5d %lld/%lld +%lldpx max %lld%s\n", qPrintable(file.right(70)),
+                (long long)shown.size(), share, fields[0].constData(), ms, mb, leftOutLines(message), grewAt(1),
+                grewAt(0), grewAt(2), grewAt(3), grewAt(0) > 0 && grewAt(4) == 0 ? " (not laid out)" : "");
     if (qEnvironmentVariableIsSet("HTMLIMPORT_SHOW_LEFT_OUT") && !message.isEmpty())
       std::printf("  message: %s\n", qPrintable(QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n  "))));
     // What the program said besides (Qt's and the browser's complaints).
@@ -344,5 +368,8 @@ int main(int argc, char** argv) {
               allShown ? 100.0 * double(allKept) / double(allShown) : 100.0, allShown, under95);
   std::printf("slowest import %.1f s (%s); peak memory %lld MB (%s)\n", slowestMs / 1000.0, qPrintable(slowest),
               peakMb, qPrintable(biggest));
+  std::printf("text boxes grown to hold their words: %lld of %lld, by %lld px in all, at most %lld px; pages not laid "
+              "out for it: %lld\n",
+              allGrown, allBoxes, allPixels, mostGrown, unfit);
   return failed ? 1 : 0;
 }

@@ -43,10 +43,12 @@ TEST(HtmlImportTool, ImportsAsTheEditorAndSaysWhatTheEditorSays) {
   // Every word the browser shows is kept, and both files are counted.
   const QString row = out.section(u'\n', 1, 1).simplified();
   const QStringList fields = row.split(u' ');
-  ASSERT_EQ(fields.size(), 7) << qPrintable(out);
+  ASSERT_EQ(fields.size(), 11) << qPrintable(out);
   EXPECT_EQ(fields[1], QStringLiteral("7"));
   EXPECT_EQ(fields[2], QStringLiteral("100.00"));
   EXPECT_EQ(fields[6], QStringLiteral("2"));
+  // Its one text box, laid out as the export writes it, holds its words.
+  EXPECT_EQ(fields[7], QStringLiteral("0/1"));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "editor/design/DesignView.h"
 #include "editor/window/EditorDialogs.h"
 #include "editor/import/HtmlPageReader.h"
+#include "editor/import/ImportBoxFit.h"
 #include "editor/window/wEditMain.h"
 #include "editor/import/wImportProgress.h"
 #include "editor/import/wImportProject.h"
@@ -592,6 +593,18 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       // The page's objects are made: the snapshot goes before the page is shown.
       const QString url = doc.url;
       doc = THtmlDocument();
+      // Its text boxes hold all their words as the export lays them out.
+      SetLastImportBoxFit({});
+      if (ok && !textOnly && !progress.Cancelled()) {
+        const ImportBoxFit fit = FitImportedTextBoxes(page, parser, cancelled, end);
+        SetLastImportBoxFit(fit);
+        if (fit.boxes > 0 && !fit.laidOut && !progress.Cancelled())
+          downloads.LeftOut(QStringLiteral("the check that each text box holds all its words as the exported page "
+                                           "shows them (%1): a box may cut its last lines")
+                                .arg(downloads.OutOfTime().isEmpty()
+                                         ? QStringLiteral("the browser did not lay the page out in time")
+                                         : downloads.OutOfTime()));
+      }
       TXMLWebPage* reused = fresh ? nullptr : page;
       // Cancelled while pictures came in: a new page is dropped.
       if (ok && !(fresh && progress.Cancelled())) {

@@ -343,12 +343,12 @@ const char kWalkerScript[] = R"JS(
   // reading a style between boxes would have the browser lay the page out
   // again for the next box.
   const disp = new Array(count), background = new Array(count), preformatted = new Array(count);
-  const wrapsPre = new Array(count);
+  const wrapsPre = new Array(count), keepsLines = new Array(count).fill(false);
   const veiled = new Array(count), contentHidden = new Array(count), boxed = new Array(count);
   const floatItem = new Array(count).fill(false), marked = new Array(count).fill(true);
   // Boxes set in a row of flexible boxes, and those that set their children so.
   const inRow = new Array(count).fill(false), flexRow = new Array(count).fill(false);
-  const closedSummary = new Map(), scrolls = [];
+  const closedSummary = new Map(), scrolls = [], scrollsX = [];
   // The colour each box paints behind its content ('' for none), and the
   // box it paints it within (background-clip) as insets from its border box.
   const colour = new Array(count).fill(''), colourClip = new Array(count);
@@ -375,6 +375,7 @@ const char kWalkerScript[] = R"JS(
     floatItem[i] = tag === 'li' && (cs.cssFloat !== 'none' || inRow[i]);
     if (tag === 'li') marked[i] = cs.listStyleType !== 'none' || cs.listStyleImage !== 'none';
     if (cs.overflowY === 'auto' || cs.overflowY === 'scroll') scrolls.push(i);
+    if (i > 0 && (cs.overflowX === 'auto' || cs.overflowX === 'scroll')) scrollsX.push(i);
     veiled[i] = cs.visibility !== 'visible';
     contentHidden[i] = cs.contentVisibility === 'hidden';
     // Only these can be hidden by their box: clipped to nothing, or put
@@ -386,6 +387,10 @@ const char kWalkerScript[] = R"JS(
     // unless its style wraps them: one the page's style sheet makes wrap
     // says so in its markup.
     if (tag === 'pre' && !/^(pre|nowrap)$/.test(cs.whiteSpace)) wrapsPre[i] = cs.whiteSpace;
+    // A block whose lines never wrap says so in its markup, as a <pre> does.
+    if ((tag === 'div' || tag === 'p') && cs.whiteSpace === 'nowrap' &&
+        (i === 0 || getComputedStyle(e.parentElement).whiteSpace !== 'nowrap'))
+      keepsLines[i] = true;
     if (painted(cs.backgroundColor) && (i === 0 || !/^(inline|contents|none)/.test(cs.display))) {
       colour[i] = cs.backgroundColor;
       const f = v => parseFloat(v) || 0, clip = cs.backgroundClip;
@@ -632,9 +637,15 @@ const char kWalkerScript[] = R"JS(
       if (pair[0] || pair[1]) generated.set(i, pair);
     }
   }
-  // A box that scrolls is unrolled: what a reader reaches by scrolling it
-  // is laid out in full and what follows it moves below, as an exported
-  // page has no box that scrolls. Sizes are read first, then all written.
+  // Boxes a reader scrolls sideways to reach the ends of lines the page
+  // keeps whole (a block of code wider than its box): their text boxes
+  // scroll the same way in the export. Read before anything is unrolled.
+  const sideways = new Array(count).fill(false);
+  for (const i of scrollsX) sideways[i] = list[i].scrollWidth > list[i].clientWidth + 1;
+  // A box that scrolls down is unrolled: what a reader reaches by scrolling
+  // it is laid out in full and what follows it moves below, so that a text
+  // box need scroll no more than sideways. Sizes are read first, then all
+  // written.
   const unroll = scrolls.filter(i => list[i].scrollHeight > list[i].clientHeight + 1).map(i => {
     const e = list[i], cs = getComputedStyle(e), pcs = e.parentElement ? getComputedStyle(e.parentElement) : null;
     return [i, cs.height, cs.display === 'block', pcs && /flex$/.test(pcs.display) && pcs.flexDirection.startsWith('column'),
@@ -742,8 +753,13 @@ const char kWalkerScript[] = R"JS(
                         /^rgb\(/.test(boxColour[i]);
   const colourApart = i => boxColour[i] !== '' && !hid[i] && !heldIn[i] && !tablePart.has(list[i].localName.toLowerCase()) &&
                            !/^(table|list-item)/.test(disp[i]) && list[i].localName.toLowerCase() !== 'li';
+  // A box that scrolls sideways is a text box of its own, which scrolls as it
+  // does, unless it stands in the text of a table or list (then that text's
+  // box scrolls).
+  const scrollsApart = i => sideways[i] && !heldIn[i] && !tablePart.has(list[i].localName.toLowerCase()) &&
+                            !/^(table|inline)/.test(disp[i]);
   const keptApart = i => (background[i] !== undefined && !tablePart.has(list[i].localName.toLowerCase()) &&
-                          !/^table/.test(disp[i])) || colourApart(i);
+                          !/^table/.test(disp[i])) || colourApart(i) || scrollsApart(i);
   for (let i = count - 1; i > 0; --i)
     if (!textOnly[i] || keptApart(i)) textOnly[up[i]] = false;
   // Blocks the page's style sets in a line (a bar of links made of a list)
@@ -778,7 +794,7 @@ const char kWalkerScript[] = R"JS(
     const tag = list[i].localName.toLowerCase();
     if (hid[i] || mute[i] || boxed[i] || (inlineTag.has(tag) && !/^(inline|contents|none)/.test(disp[i])) ||
         retag(i) !== null || roomOf[i] !== undefined || inMarkup(i) || generated.has(i) || wrapsPre[i] ||
-        lookOf[i] !== undefined)
+        lookOf[i] !== undefined || keepsLines[i])
       dirty[i] = true;
     if (below[i]) dirty[i] = true;
     if (i > 0 && dirty[i]) below[up[i]] = true;
@@ -868,7 +884,8 @@ const char kWalkerScript[] = R"JS(
     // A taken element whose own text is not shown (a closed <details>)
     // is written without it, like any other.
     if (j === undefined ||
-        !(top ? below[j] || mute[j] || wrapsPre[j] || generated.has(j) || lookOf[j] !== undefined : dirty[j])) {
+        !(top ? below[j] || mute[j] || wrapsPre[j] || keepsLines[j] || generated.has(j) || lookOf[j] !== undefined
+              : dirty[j])) {
       const text = x.textContent, a = sr.pos;
       const inside = text.length === 0 ? (a > sr.from || (a === 0 && sr.from === 0)) && a <= sr.to
                                         : a >= sr.from && a + text.length <= sr.to;
@@ -899,6 +916,7 @@ const char kWalkerScript[] = R"JS(
       const indent = Math.round(px(cs.marginLeft) + px(cs.borderLeftWidth) + px(cs.paddingLeft));
       copy.setAttribute('style', indent > 0 ? 'margin-left:' + indent + 'px' : '');
     }
+    if (j !== undefined && keepsLines[j]) copy.style.setProperty('white-space', 'nowrap');
     const shallow = copy.outerHTML, at = shallow.lastIndexOf('</');
     let open = at > 0 ? shallow.slice(0, at) : shallow, close = at > 0 ? shallow.slice(at) : '';
     const as = at > 0 ? as0 : null;
@@ -1038,7 +1056,7 @@ const char kWalkerScript[] = R"JS(
       let r = range.getBoundingClientRect().right + sx;
       for (let a = pe, m = k; a && m !== undefined && m >= i; a = a.parentElement, m = index.get(a)) {
         const cs = getComputedStyle(a);
-        if (cs.overflowX !== 'visible' || cs.clip !== 'auto') r = Math.min(r, box(m, true)[2]);
+        if (cs.overflowX !== 'visible' || cs.clip !== 'auto' || sideways[m]) r = Math.min(r, box(m, true)[2]);
         if (m === i) break;
       }
       if (right === null || r > right) right = r;
@@ -1280,6 +1298,10 @@ const char kWalkerScript[] = R"JS(
           if (right > u[0] + u[2] + 1) t = [u[0], u[1], (right - u[0]) * 1.1, u[3]];
         }
         if (t) o.tb = t;
+        for (let j = i; j <= last[i] && j < count; ++j) {
+          if (hid[j]) { j = last[j]; continue; }
+          if (sideways[j]) { o.sc = true; break; }
+        }
         // A table whose cells paint their own colours has no one ground.
         let paints = false;
         for (let j = i + 1; j <= last[i] && j < count && !paints; ++j) paints = !!inMarkup(j);
@@ -1731,7 +1753,14 @@ class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
       : QWebEngineUrlRequestInterceptor(parent), files_(files) {}
   // A new import: its frames are counted afresh.
   void startImport() { frames_ = 0; }
+  // While set, that address alone is read (a page the program wrote).
+  void keepTo(const QUrl& only) { only_ = only; }
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    if (!only_.isEmpty()) {
+      // What the page names (pictures by their files) is no part of its layout.
+      if (info.requestUrl() != only_) info.block(true);
+      return;
+    }
     const QString scheme = info.requestUrl().scheme().toLower();
     const auto type = info.resourceType();
     const bool parsed = type == QWebEngineUrlRequestInfo::ResourceTypeSubResource ||
@@ -1804,15 +1833,18 @@ class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
   ImportSchemeHandler* files_;
   std::atomic<int> refused_{0};
   int frames_ = 0;
+  QUrl only_;
 };
 
-// Never opens another window.
+// Never opens another window, and keeps what the browser says of the page
+// to itself (the files it did not read are named in the import's message).
 class ParserPage : public QWebEnginePage {
  public:
   using QWebEnginePage::QWebEnginePage;
 
  protected:
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 };
 
 void HtmlPageReader::SetLoadTimeout(int milliseconds) { g_loadTimeoutMs = std::max(100, milliseconds); }
@@ -2107,7 +2139,52 @@ void HtmlPageReader::nameStoppedFrames(const QByteArray& json) {
   }
 }
 
-bool HtmlPageReader::answer(const QString& script, qint64 memoryLimit, QDeadlineTimer until, QByteArray* json) {
+QByteArray HtmlPageReader::layOut(const QByteArray& html, const QString& script,
+                                  const std::function<bool()>& cancelled, QDeadlineTimer until) {
+  newPage();
+  // Laid out as a reader's browser lays it out, with its scroll bars.
+  page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, true);
+  const QUrl url = ImportSchemeHandler::OwnPageUrl();
+  files_->setOwnPage(html);
+  filter_->keepTo(url);
+  overMemory_ = false;
+  bool finished = false, ok = false, broken = false, stop = false;
+  QEventLoop loop;
+  const auto done = connect(page_, &QWebEnginePage::loadingChanged, this, [&](const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || info.url() != url) return;
+    finished = true;
+    ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    loop.quit();
+  });
+  const auto ended = connect(page_, &QWebEnginePage::renderProcessTerminated, this, [&] {
+    broken = true;
+    loop.quit();
+  });
+  QTimer tick;
+  tick.setInterval(MemoryCheckMs);
+  connect(&tick, &QTimer::timeout, &loop, [&] {
+    if ((cancelled && cancelled()) || until.hasExpired() || overMemory(MaxLoadingBytes)) {
+      stop = true;
+      loop.quit();
+    }
+  });
+  tick.start();
+  page_->load(url);
+  if (!finished && !broken && !stop) loop.exec();
+  tick.stop();
+  disconnect(done);
+  disconnect(ended);
+  QByteArray json;
+  const bool answered = finished && ok && !broken && !stop && answer(script, MaxBrowserBytes, until, &json, cancelled);
+  files_->setOwnPage(QByteArray());
+  filter_->keepTo(QUrl());
+  // The page and the process that held it go.
+  newPage();
+  return answered ? json : QByteArray();
+}
+
+bool HtmlPageReader::answer(const QString& script, qint64 memoryLimit, QDeadlineTimer until, QByteArray* json,
+                            const std::function<bool()>& cancelled) {
   // The answer may come after this call has given up on it (at the latest
   // when the page goes): it owns what it writes to, and the wait's loop is
   // only reached while it runs.
@@ -2132,8 +2209,8 @@ bool HtmlPageReader::answer(const QString& script, qint64 memoryLimit, QDeadline
   limit.start(int(std::clamp<qint64>(answerBy.remainingTime(), 0, g_loadTimeoutMs)));
   const auto ended = connect(page_, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
   QTimer watch;
-  connect(&watch, &QTimer::timeout, &loop, [this, &loop, memoryLimit] {
-    if (overMemory(memoryLimit)) loop.quit();
+  connect(&watch, &QTimer::timeout, &loop, [this, &loop, memoryLimit, &cancelled] {
+    if (overMemory(memoryLimit) || (cancelled && cancelled())) loop.quit();
   });
   watch.start(MemoryCheckMs);
   if (!answer->done) loop.exec();

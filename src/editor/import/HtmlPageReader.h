@@ -121,6 +121,13 @@ class HtmlPageReader : public QObject {
   qint64 answerChars() const { return answerChars_; }
   // The exit status of a page process that failed (ProcessEnd::Failed).
   int processExitCode() const { return processExitCode_; }
+  // Lays out a page the program wrote (an imported page as the export
+  // writes it) in a page of its own, which reads nothing but it and shows
+  // scroll bars as a reader's browser does, and runs script on it: the
+  // script's answer, or empty when the page was not laid out and did not
+  // answer before until, or cancelled() said so. The page goes afterwards.
+  QByteArray layOut(const QByteArray& html, const QString& script, const std::function<bool()>& cancelled,
+                    QDeadlineTimer until);
   // Sends the browser to a blank page.
   void clear();
   // Lets the loaded page go, and the browser's process that held it, once
@@ -153,7 +160,8 @@ class HtmlPageReader : public QObject {
   // Runs script in the page and waits until it answers, until runs out, or
   // the page's process holds more than memoryLimit; false when it did not
   // answer. json receives the answer as text.
-  bool answer(const QString& script, qint64 memoryLimit, QDeadlineTimer until, QByteArray* json);
+  bool answer(const QString& script, qint64 memoryLimit, QDeadlineTimer until, QByteArray* json,
+              const std::function<bool()>& cancelled = {});
   // Names the frames the guard script stopped, from its list as JSON.
   void nameStoppedFrames(const QByteArray& json);
   // Ends the page's process once it holds more than limit bytes.

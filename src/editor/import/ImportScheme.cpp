@@ -79,7 +79,30 @@ void ImportSchemeHandler::refuseCounted(const QString& key, const std::function<
   refused_[it->first] = line(++it->second);
 }
 
+namespace {
+// The host of the page the program writes itself.
+const char kOwnPageHost[] = "own-page";
+}  // namespace
+
+QUrl ImportSchemeHandler::OwnPageUrl() {
+  return QUrl(QStringLiteral("%1://%2/page.html").arg(QLatin1String(kImportScheme), QLatin1String(kOwnPageHost)));
+}
+
+void ImportSchemeHandler::setOwnPage(QByteArray html) { ownPage_ = std::move(html); }
+
 void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  if (job->requestUrl().host().compare(QLatin1String(kOwnPageHost), Qt::CaseInsensitive) == 0) {
+    // Only the page itself, only while it is there.
+    if (ownPage_.isNull() || job->requestUrl() != OwnPageUrl() || job->requestMethod() != "GET") {
+      job->fail(QWebEngineUrlRequestJob::RequestDenied);
+      return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(ownPage_);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply("text/html; charset=utf-8", buffer);
+    return;
+  }
   bool picture = false;
   const QString path = ImportPathOfUrl(job->requestUrl(), &picture);
   const bool isPage = !picture && area_ && !path.isEmpty() && path == area_->Page();

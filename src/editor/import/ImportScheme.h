@@ -56,6 +56,11 @@ class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
   // The request filter saw the page ask for url as a style sheet.
   void expectStyleSheet(const QUrl& url);
 
+  // A page the program wrote itself (an imported page as the export writes
+  // it), answered at OwnPageUrl() until it is set to none (a null array).
+  void setOwnPage(QByteArray html);
+  static QUrl OwnPageUrl();
+
   // All the style sheets of one import together.
   static constexpr qint64 kMaxStyleBytes = 32LL * 1024 * 1024;
 
@@ -94,6 +99,7 @@ class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
   void stopDrawings();
   qint64 styleBytes_ = 0;
   QSet<QUrl> styleRequests_;
+  QByteArray ownPage_;
 };
 
 }  // namespace tavolin

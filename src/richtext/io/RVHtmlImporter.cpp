@@ -434,6 +434,8 @@ class TRvHtmlImporter::Impl {
     size_t frames = 0;
     // The text its ::after gives, written at its end.
     THtmlCssRules::Generated after;
+    // A block whose lines never wrap.
+    bool noWrap = false;
   };
   // Whether each open <pre> wraps its lines.
   QList<bool> preWraps_;
@@ -1339,6 +1341,10 @@ class TRvHtmlImporter::Impl {
     if (e.fontPushes > 0 && e.frames == frames_.size()) {
       for (int i = 0; i < e.fontPushes && !c_.fontStack.isEmpty(); ++i) restoreFont();
     }
+    if (e.noWrap && e.frames == frames_.size() && c_.noWrap > 0) {
+      --c_.noWrap;
+      recomputePara();
+    }
     elements_.pop_back();
     path_.removeLast();
   }
@@ -1414,6 +1420,14 @@ class TRvHtmlImporter::Impl {
   void applyElementFont(const QByteArray& name) {
     if (elements_.empty() || elements_.back().element.tag != name) return;
     OpenElement& e = elements_.back();
+    // A division or paragraph whose style keeps its lines whole: its lines
+    // never wrap, as a browser sets them (they scroll or run past the box).
+    if ((name == "div" || name == "p") && CssValue(e.declarations, "white-space").trimmed().toLower() == "nowrap") {
+      e.noWrap = true;
+      e.frames = frames_.size();
+      ++c_.noWrap;
+      recomputePara();
+    }
     const bool cell = name == "td" || name == "th" || name == "caption";
     bool changed = false;
     if (cell && !frames_.empty()) {

@@ -87,7 +87,9 @@ struct Drawn {
 
 // Reports every picture, field, element with an id and word of the page;
 // a word counts as shown when it has a box, is visible, and no box that
-// clips what overflows it cuts it.
+// clips what overflows it cuts it once the boxes a reader scrolls (overflow
+// auto or scroll) are scrolled to it, the box's scroll bars cutting it too.
+// Words are reported where they are drawn before any box is scrolled.
 const char kProbe[] = R"JS((function(){
   const out = {p: [], f: [], w: [], ids: {}};
   const r4 = q => [q.left + scrollX, q.top + scrollY, q.width, q.height];
@@ -99,6 +101,8 @@ const char kProbe[] = R"JS((function(){
   out.b = [];
   for (const e of document.body.querySelectorAll('*'))
     if (getComputedStyle(e).backgroundImage !== 'none') out.b.push([e.id, ...r4(e.getBoundingClientRect()), 1]);
+  // The boxes that clip an element, outermost first, each with the axes a
+  // reader scrolls it along.
   const clipsOf = new Map();
   const clips = e => {
     if (!e || e === document.documentElement) return [];
@@ -106,9 +110,21 @@ const char kProbe[] = R"JS((function(){
     if (c) return c;
     const cs = getComputedStyle(e);
     c = clips(e.parentElement);
-    if (cs.overflowX !== 'visible' || cs.overflowY !== 'visible') c = c.concat([e.getBoundingClientRect()]);
+    if (cs.overflowX !== 'visible' || cs.overflowY !== 'visible')
+      c = c.concat([{e, x: /^(auto|scroll)$/.test(cs.overflowX), y: /^(auto|scroll)$/.test(cs.overflowY)}]);
     clipsOf.set(e, c);
     return c;
+  };
+  // What a box shows: a box the reader scrolls, inside its scroll bars.
+  const view = (c, scrolled) => {
+    const b = c.e.getBoundingClientRect();
+    if (!scrolled) return b;
+    const left = b.left + c.e.clientLeft, top = b.top + c.e.clientTop;
+    return {left, top, right: left + c.e.clientWidth, bottom: top + c.e.clientHeight};
+  };
+  const inside = (q, c) => {
+    const x = view(c, c.x), y = view(c, c.y);
+    return q.left >= x.left - 1 && q.right <= x.right + 1 && q.top >= y.top - 1 && q.bottom <= y.bottom + 1;
   };
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   const range = document.createRange();
@@ -121,9 +137,21 @@ const char kProbe[] = R"JS((function(){
       range.setStart(t, m.index);
       range.setEnd(t, m.index + m[0].length);
       const q = range.getBoundingClientRect();
-      let shown = seen && q.width > 0 && q.height > 0;
-      for (const c of cl)
-        if (q.left < c.left - 1 || q.right > c.right + 1 || q.top < c.top - 1 || q.bottom > c.bottom + 1) shown = false;
+      let shown = seen && q.width > 0 && q.height > 0 && cl.every(c => inside(q, c));
+      if (seen && !shown && q.width > 0 && q.height > 0 && cl.some(c => c.x || c.y)) {
+        // Scrolled to, from the innermost box out, and back.
+        const was = cl.map(c => [c.e.scrollLeft, c.e.scrollTop]);
+        for (const c of [...cl].reverse()) {
+          const r = range.getBoundingClientRect(), v = view(c, true);
+          if (c.x && r.right > v.right) c.e.scrollLeft += Math.ceil(r.right - v.right);
+          if (c.x && r.left < v.left) c.e.scrollLeft -= Math.ceil(v.left - r.left);
+          if (c.y && r.bottom > v.bottom) c.e.scrollTop += Math.ceil(r.bottom - v.bottom);
+          if (c.y && r.top < v.top) c.e.scrollTop -= Math.ceil(v.top - r.top);
+        }
+        const r = range.getBoundingClientRect();
+        shown = cl.every(c => inside(r, c));
+        cl.forEach((c, k) => { c.e.scrollLeft = was[k][0]; c.e.scrollTop = was[k][1]; });
+      }
       out.w.push([m[0], ...r4(q), shown ? 1 : 0]);
     }
   }
@@ -535,6 +563,62 @@ TEST(PageImportLayout, LinesABrowserKeepsUnwrappedStayUnwrapped) {
     const Box* last = r.exported.word("line11");
     ASSERT_TRUE(after && last);
     EXPECT_GE(after->y, last->bottom() - 1);
+  }
+}
+
+// A block whose lines the page keeps whole and lets the reader scroll
+// sideways to (a <pre> 500 pixels wide holding a line of 135 words, code
+// set in a painted block, a line that never wraps) scrolls the same way in
+// the export: every word of it is reached by scrolling its box, none is cut
+// off for good, and what follows stands below its last line and scroll bar.
+TEST(PageImportLayout, ABlockThatScrollsSidewaysScrollsInTheExport) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("sideways");
+  ASSERT_TRUE(writeFile(dir + "dot.png", test::PngOf(20, 20)));
+  QString line;
+  for (int k = 1; k <= 135; ++k) line += QStringLiteral("w%1 ").arg(k);
+  line += QStringLiteral("lastword");
+  const QString code = QStringLiteral("def plot(values):\n    ") + line + QStringLiteral("\n    return values");
+  const struct {
+    const char* name;
+    const char* head;
+    QString body;
+  } cases[] = {
+      // Among the paragraphs of its section, nothing painted around it.
+      {"pre", "pre{width:500px;overflow-x:auto;font:13px monospace}",
+       "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><div class=\"section\"><p>Intro alpha bravo</p><pre>" +
+           code + "</pre><p>After golf hotel</p></div>"},
+      // Code in a painted block with room around its lines.
+      {"painted", "div.highlight pre{overflow-x:auto;background:#eeffcc;padding:5px 10px;font:13px monospace;"
+                  "border:1px solid #ac9}.body{width:520px}",
+       "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><div class=\"body\"><p>Intro alpha bravo</p><div "
+       "class=\"highlight\"><pre>" + code + "</pre></div><p>After golf hotel</p></div>"},
+      // A line the page never wraps, in a box that scrolls.
+      {"nowrap", ".line{width:400px;white-space:nowrap;overflow-x:scroll}",
+       "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><div><p>Intro alpha bravo</p><div class=\"line\">" + line +
+           "</div><p>After golf hotel</p></div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body, QString::fromLatin1(c.head));
+    EXPECT_DRAWN(r);
+    // The page lets the reader reach every word, and so does the export.
+    ASSERT_TRUE(r.original.word("lastword") && r.original.word("lastword")->shown);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    const Box* last = r.exported.word("lastword");
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->shown);
+    EXPECT_EQ(wordsOverWords(r.exported).join(", ").toStdString(), "");
+    // Still one line, as the page draws it.
+    const Box* first = r.exported.word("w1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(last->y, first->y, 2);
+    // What follows stands below the box, the text box of the line not
+    // reaching over it.
+    const Box* after = r.exported.word("After");
+    ASSERT_NE(after, nullptr);
+    EXPECT_GE(after->y, last->bottom() - 1);
+    EXPECT_TRUE(after->shown);
   }
 }
 

@@ -144,11 +144,15 @@ TEST(TextInItsBox, LinesOfLinksRunsAndLongWordsWrapInsideTheirBox) {
 
 // Pages whose text the import sets in the text boxes' own font, larger than
 // the page's: a footer in small print in a narrow column with a picture and
-// more text right below it, and a table of members in small print.
+// more text right below it, and a table of members in small print. And text
+// the export lays out taller than the page drew it: a footnote whose first
+// line a superscript makes taller, above the page's foot, and a long table
+// of members parted by rows a pixel high.
 TEST(TextInItsBox, ImportedTextIsNeverCutByItsBoxAndCoversNothingBelowIt) {
   struct Case {
     const char* what;
     QString body;
+    QString head = QString();
   };
   const QString words = repeated("word%1 ", 60);
   const Case cases[] = {
@@ -168,6 +172,51 @@ TEST(TextInItsBox, ImportedTextIsNeverCutByItsBoxAndCoversNothingBelowIt) {
            repeated("<li>item%1 entry%1 words%1</li>", 20) +
            "</ul></li></ul></li></ul></li></ul></div><img src=\"bar.png\" width=\"150\" height=\"20\" "
            "style=\"display:block\"><p>After the list</p>"},
+      // A DocBook chapter: a note beside its picture, the chapter's
+      // footnote, then its navigation footer.
+      {"a footnote above the page's foot",
+       "<div class=\"chapter\"><p>" + repeated("body%1 ", 40) +
+           "</p><div class=\"note\"><table border=\"0\"><tr><td rowspan=\"2\" valign=\"top\" width=\"25\"><img "
+           "alt=\"[Note]\" src=\"bar.png\" width=\"24\" height=\"24\"></td><th align=\"left\">Note</th></tr><tr><td "
+           "align=\"left\" valign=\"top\"><p>" + repeated("note%1 ", 30) +
+           "</p></td></tr></table></div><div class=\"footnotes\"><br/><hr/><div class=\"footnote\"><p><a "
+           "href=\"#n3\" class=\"simpara\"><sup class=\"simpara\">[3] </sup></a>The <span class=\"strong\"><strong>"
+           "deb-make</strong></span> command was popular before the <span class=\"strong\"><strong>dh_make</strong>"
+           "</span> command. The current <span class=\"strong\"><strong>debmake</strong></span> package starts its "
+           "version from <span class=\"strong\"><strong>4.0</strong></span> to avoid version overlaps with the "
+           "obsolete <span class=\"strong\"><strong>debmake</strong></span> package, which provided the <span "
+           "class=\"strong\"><strong>deb-make</strong></span> command.</p></div></div></div><div "
+           "class=\"navfooter\"><table width=\"100%\"><tr><td align=\"left\"><a href=\"a.html\"><img "
+           "src=\"bar.png\" alt=\"Prev\"></a></td><td align=\"right\">Chapter 2. Prerequisites</td></tr></table></div>",
+       "body{border:40px solid #EEEEEE;margin:0;padding:0 10px;font-family:\"liberation sans\",arial,sans-serif;"
+       "line-height:1.2em}hr{border-top:1px dotted #808080;margin:0}div.chapter{max-width:70em}"},
+      // Doxygen's member table: a member's declaration, its description
+      // (long enough to wrap), a separator a pixel high; 60 times five rows.
+      {"a member table of 300 rows above the page's foot",
+       "<div id=\"top\"><img alt=\"Logo\" src=\"bar.png\"> libsigc++ 3.4.0</div><div class=\"contents\"><table "
+       "class=\"memberdecls\"><tr class=\"heading\"><td colspan=\"2\"><h2 class=\"groupheader\">Classes</h2></td></tr>" +
+           repeated("<tr class=\"memitem\"><td class=\"memItemLeft\" align=\"right\" valign=\"top\">class &#160;</td><td "
+                    "class=\"memItemRight\" valign=\"bottom\"><a class=\"el\" href=\"l%1.html\">limit_reference%1</a></td>"
+                    "</tr><tr class=\"memdesc\"><td class=\"mdescLeft\">&#160;</td><td class=\"mdescRight\">A "
+                    "limit_reference&lt;Foo&gt; object stores a reference (Foo&amp;), but makes sure that, if Foo "
+                    "inherits from <a class=\"el\" href=\"t.html\" title=\"Base class for objects with "
+                    "auto-disconnection.\">sigc::trackable</a>, then <a class=\"el\" href=\"v.html\" title=\"This "
+                    "function performs a functor on each of the targets of a functor.\">visit_each&lt;&gt;()</a> will "
+                    "\"limit\" itself to the <a class=\"el\" href=\"t.html\">sigc::trackable</a> reference instead of "
+                    "the derived reference%1.  <a href=\"l%1.html#details\">More...</a><br /></td></tr><tr "
+                    "class=\"separator\"><td class=\"memSeparator\" colspan=\"2\">&#160;</td></tr><tr "
+                    "class=\"memitem\"><td class=\"memItemLeft\" align=\"right\" valign=\"top\">class &#160;</td><td "
+                    "class=\"memItemRight\" valign=\"bottom\"><a class=\"el\" href=\"m%1.html\">mem_functor%1</a></td>"
+                    "</tr><tr class=\"separator\"><td class=\"memSeparator\" colspan=\"2\">&#160;</td></tr>",
+                    60) +
+           "</table></div><hr class=\"footer\"/><address class=\"footer\"><small>Generated by doxygen "
+           "1.9.4</small></address>",
+       "body,table,div,p,dl{font:400 14px/22px Roboto,Arial,sans-serif}table.memberdecls{border-spacing:0;padding:0}"
+       ".mdescLeft,.mdescRight,.memItemLeft,.memItemRight{background-color:#F9FAFC;border:none;margin:4px;"
+       "padding:1px 0 0 8px}.mdescLeft,.mdescRight{padding:0 8px 4px 8px;color:#555}.memSeparator{border-bottom:1px "
+       "solid #DEE4F0;line-height:1px;margin:0;padding:0}.memItemLeft{white-space:nowrap}h2.groupheader{"
+       "border-bottom:1px solid #879ECB;color:#354C7B;font-size:150%;font-weight:normal;margin-top:1.75em;"
+       "padding-top:8px;padding-bottom:4px;width:100%}div.contents{margin-left:8px;margin-right:8px}"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -178,9 +227,9 @@ TEST(TextInItsBox, ImportedTextIsNeverCutByItsBoxAndCoversNothingBelowIt) {
     f.editor->NewSite();
     const QString dir = makeTempDir("textfits");
     ASSERT_TRUE(writeFile(dir + "bar.png", png(150, 20)));
-    ASSERT_TRUE(writeFile(dir + "page.html",
-                          ("<html><head><title>t</title></head><body style=\"margin:0\">" + k.body + "</body></html>")
-                              .toUtf8()));
+    ASSERT_TRUE(writeFile(dir + "page.html", ("<html><head><title>t</title><style>" + k.head +
+                                              "</style></head><body style=\"margin:0\">" + k.body + "</body></html>")
+                                                 .toUtf8()));
     f.editor->ImportHtmlPage(dir + "page.html");
     ASSERT_FALSE(HtmlImportRunning());
     TXMLWebPage* page = CurrentSite->FindPageByName("page");
