@@ -1429,6 +1429,52 @@ TEST_F(PageImportTest, ObjectsBelowAGrownTextBoxMakeRoomForIt) {
   for (int i = 0; i < far->GetComponentCount(); ++i) EXPECT_GE(far->GetComponent(i)->GetTop(), edges[i][1]) << i;
 }
 
+// Text boxes grown once the page is laid out as the export writes it: what
+// a grown box would now cover moves down as far as the bottom above it moved
+// (keeping the room it had), and so on below; what it would not cover, what
+// stands beside it and the forms stay; a shape painting behind grown or
+// moved boxes grows to paint behind all of them, and what lies below it
+// makes room.
+TEST_F(PageImportTest, OnlyWhatAGrownTextBoxWouldCoverMovesDown) {
+  struct Obj {
+    const char* what;
+    int kind, formType, left, top, width, height;
+    int heightBefore;  // 0: not grown
+    int topAfter, heightAfter;
+  };
+  const Obj objs[] = {
+      {"a shape painting behind the table and its heading", ckShape, 0, 0, 90, 320, 170, 0, 90, 370},
+      {"the grown footnote", ckText, 0, 10, 10, 300, 40, 30, 10, 40},
+      {"text 20 px below it", ckText, 0, 10, 60, 300, 20, 0, 60, 20},
+      {"a form", ckForm, ffForm, 10, 45, 104, 31, 0, 45, 31},
+      {"the grown table", ckTable, 0, 10, 100, 300, 300, 100, 100, 300},
+      {"its heading 10 px below it", ckText, 0, 10, 210, 300, 20, 0, 410, 20},
+      {"text 4 px below the heading", ckText, 0, 10, 234, 300, 20, 0, 434, 20},
+      {"beside the table", ckText, 0, 330, 210, 100, 20, 0, 210, 20},
+      {"the foot below the shape", ckText, 0, 0, 270, 400, 20, 0, 470, 20},
+  };
+  QHash<const TXMLWebComponent*, int> before;
+  for (const Obj& o : objs) {
+    auto c = page_->NewComponent(o.kind);
+    if (o.formType) c->SetAttrInt("formtype", o.formType);
+    c->SetLeft(o.left);
+    c->SetTop(o.top);
+    c->SetWidth(o.width);
+    c->SetHeight(o.height);
+    if (o.heightBefore) before.insert(c.get(), o.heightBefore);
+    page_->AddComponent(std::move(c));
+  }
+  MakeRoomWhereGrownObjectsMeet(page_, before);
+  for (int i = 0; i < int(std::size(objs)); ++i) {
+    EXPECT_EQ(page_->GetComponent(i)->GetTop(), objs[i].topAfter) << objs[i].what;
+    EXPECT_EQ(page_->GetComponent(i)->GetLeft(), objs[i].left) << objs[i].what;
+    EXPECT_EQ(page_->GetComponent(i)->GetHeight(), objs[i].heightAfter) << objs[i].what;
+  }
+  // Nothing grown: nothing moves.
+  MakeRoomWhereGrownObjectsMeet(page_, {});
+  EXPECT_EQ(page_->GetComponent(5)->GetTop(), 410);
+}
+
 // ---- pages of other site files -------------------------------------------------------------
 
 TEST_F(PageImportTest, ForeignReferencesAreConfined) {

@@ -76,6 +76,18 @@ TEST_F(ObjectHtmlTest, PublishedFragmentPerKind) {
            box(194, 94) + "; border:#FF0000 3px double\"><!--<![endif]-->" + CRLF + CRLF + "<p>Hi</p></div>" + CRLF},
       {"table with background", ckTable, {{"bgcolor", "#00FF00"}}, "<table></table>",
        box() + "; background-color:#00FF00\">" + CRLF + "<table></table></div>" + CRLF},
+      // Lines the page let the reader scroll to: the box scrolls, with or
+      // without a border; other kinds never do.
+      {"text that scrolls", ckText, {{"scrolls", "1"}}, "<p>Hi</p>",
+       QString(box()).replace("overflow:hidden", "overflow:auto") + "\">" + CRLF + "<p>Hi</p></div>" + CRLF},
+      {"bordered table that scrolls", ckTable,
+       {{"scrolls", "1"}, {"borderstyle", "1"}, {"borderwidth", "1"}, {"bordercolor", "#000000"}}, "<table></table>",
+       "<!--[if IE]>" + QString(box()).replace("overflow:hidden", "overflow:auto") +
+           "; border:#000000 1px solid\"><![endif]-->" + CRLF + "<!--[if !IE]>-->" +
+           QString(box(198, 98)).replace("overflow:hidden", "overflow:auto") +
+           "; border:#000000 1px solid\"><!--<![endif]-->" + CRLF + CRLF + "<table></table></div>" + CRLF},
+      {"a picture never scrolls", ckImage, {{"scrolls", "1"}, {"src", "/nowhere/a.png"}}, "",
+       box() + "\"><img src=\"\" alt=\"\" title=\"\" border=0 width=200 height=100></div>" + CRLF},
       {"text published as a picture, alt escaped", ckText,
        {{"savetopic", "1"}, {"exportfilename", "images/text1.gif"}, {"alt", "x<y"}}, "<p>ignored</p>",
        box() + "\">" + CRLF + "<img border=0 src=\"images/text1.gif\" alt=\"x&lt;y\" title=\"x&lt;y\"></div>" + CRLF},

@@ -2141,6 +2141,9 @@ void HtmlPageReader::nameStoppedFrames(const QByteArray& json) {
 
 QByteArray HtmlPageReader::layOut(const QByteArray& html, const QString& script,
                                   const std::function<bool()>& cancelled, QDeadlineTimer until) {
+  // No longer than a page's load, within the import's time.
+  until = earlier(QDeadlineTimer(g_loadTimeoutMs), until);
+  NoteWait(QStringLiteral("the page laid out as the export writes it"), until);
   newPage();
   // Laid out as a reader's browser lays it out, with its scroll bars.
   page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, true);

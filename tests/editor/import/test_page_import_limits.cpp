@@ -264,6 +264,40 @@ TEST(PageImportLimits, SixtyThousandPicturesWrittenIntoThePageComeIn) {
 
 // One block of 40 MB of text: the browser cannot show it within its memory,
 // and the page's first 32 MB of text come in, with the true rest named.
+// The page the import lays out as the export writes it, to see that each
+// text box holds its words: it reads nothing but itself (no picture, frame
+// or style sheet it names), gives no answer once the user cancelled or the
+// import's time is up, and runs within that time.
+TEST(PageImportLimits, TheExportsLayoutReadsNothingElseAndEndsWithTheImport) {
+  LimitsFixture f;
+  LocalHttpServer server;
+  server.serve("/a.png", "image/png", QByteArray(100, 'x'));
+  server.serve("/frame.html", "text/html", "<p>frame</p>");
+  server.serve("/sheet.css", "text/css", "p{color:red}");
+  const QString dir = makeTempDir("layout-reads");
+  const QByteArray page = "<html><head><link rel=\"stylesheet\" href=\"" + server.url("/sheet.css").toUtf8() +
+                          "\"></head><body><img src=\"" + server.url("/a.png").toUtf8() + "\"><img src=\"file://" +
+                          dir.toUtf8() + "a.png\"><iframe src=\"" + server.url("/frame.html").toUtf8() +
+                          "\"></iframe><div id=\"t\" style=\"width:100px\">Words of the box</div></body></html>";
+  HtmlPageReader reader;
+  const QString script = QStringLiteral("document.getElementById('t').textContent");
+  HtmlPageReader::ClearNotedWaits();
+  EXPECT_EQ(reader.layOut(page, script, {}, QDeadlineTimer(HtmlPageReader::ImportTimeLimit())),
+            QByteArray("Words of the box"));
+  EXPECT_EQ(server.requested.join(",").toStdString(), "");
+  // Each of its waits ends by the import's end.
+  const QList<HtmlPageReader::Wait> waits = HtmlPageReader::NotedWaits();
+  ASSERT_FALSE(waits.isEmpty());
+  for (const auto& w : waits) EXPECT_LE(w.endsBy - w.began, HtmlPageReader::ImportTimeLimit()) << w.step.toStdString();
+  // Cancelled, or out of time: no answer.
+  EXPECT_EQ(reader.layOut(page, script, [] { return true; }, QDeadlineTimer(HtmlPageReader::ImportTimeLimit())),
+            QByteArray());
+  EXPECT_EQ(reader.layOut(page, script, {}, QDeadlineTimer(0)), QByteArray());
+  // And the next one answers again.
+  EXPECT_EQ(reader.layOut(page, script, {}, QDeadlineTimer(HtmlPageReader::ImportTimeLimit())),
+            QByteArray("Words of the box"));
+}
+
 TEST(PageImportLimits, AHugeTextKeepsItsFirst32MegabytesAndNamesTheRest) {
   LimitsFixture f;
   constexpr qint64 kChars = 40'000'000;

@@ -395,6 +395,34 @@ TEST(HtmlImport, BlockEndsSeparateWords) {
   }
 }
 
+// A division or paragraph whose style keeps its lines whole (a line of code
+// that scrolls sideways) gives paragraphs that never wrap, as a <pre> does;
+// what follows it wraps again, and a block that wraps stays wrapping.
+TEST(HtmlImport, BlocksThatKeepTheirLinesWholeNeverWrap) {
+  struct Case {
+    const char* html;
+    std::vector<bool> noWrap;  // per paragraph
+  } cases[] = {
+      {"<div style=\"white-space:nowrap\">a b c</div><p>d</p>", {true, false}},
+      {"<p style=\"white-space: NoWrap\">a</p>e<div>f</div>", {true, false, false}},
+      {"<div style=\"white-space:nowrap\"><p>a</p><p>b</p></div>c", {true, true, false}},
+      {"<div style=\"white-space:normal\">a</div>", {false}},
+      {"<pre>a</pre><div>b</div>", {true, false}},
+      // Inside a cell the block's lines never wrap; the text after the table does.
+      {"<table><tr><td><div style=\"white-space:nowrap\">a</div></td></tr></table>z", {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    Imported im;
+    im.load(c.html);
+    std::vector<bool> noWrap;
+    for (int i = 0; i < im.doc.ItemCount(); ++i)
+      if (im.doc.IsParaStart(i))
+        noWrap.push_back((im.style.ParaStyles().At(im.doc.GetItem(i)->ParaNo)->Options & rvpaoNoWrap) != 0);
+    EXPECT_EQ(noWrap, c.noWrap) << im.dump().toStdString();
+  }
+}
+
 // The bytes of a literal, NUL bytes and all (without the one that ends it).
 template <size_t N>
 QByteArray withNul(const char (&s)[N]) {
