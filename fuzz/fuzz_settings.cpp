@@ -89,7 +89,7 @@ void profiles(const QByteArray& bytes) {
     if (stored(a.Name) != b.Name || storedValue(a.Host) != b.Host || storedValue(a.RemoteFolder) != b.RemoteFolder ||
         storedValue(a.UserName) != b.UserName || a.Port != b.Port || a.Passive != b.Passive ||
         a.RequireEncryption != b.RequireEncryption || a.CertificateSeen != b.CertificateSeen ||
-        a.TrustedCertificate != b.TrustedCertificate)
+        storedValue(a.TrustedCertificate) != b.TrustedCertificate)
       std::abort();
   }
 }
