@@ -310,6 +310,7 @@ TEST(SvgDrawing, TextIsJudgedByItsLettersBeforeAnyIsLaidOut) {
                                               "</text>"),
        "about 51000 letters"},
       {"a page of text", test::TextHeavyDrawing(20, 1000), ""},
+      {"a line of text", test::TextHeavyDrawing(1, 1000), ""},
       {"a long title", svg(100, 100, "<title>" + QByteArray(200000, 't') + "</title><rect width=\"10\" height=\"10\"/>"),
        ""},
   };
@@ -324,7 +325,13 @@ TEST(SvgDrawing, TextIsJudgedByItsLettersBeforeAnyIsLaidOut) {
       EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
     } else {
       EXPECT_FALSE(kept.isEmpty());
-      EXPECT_FALSE(drawn.isNull()) << why.toStdString();
+      // Twenty lines of nine scripts take about a second, and the drawing's
+      // 8 s of wall clock may run out first on a busy machine: what must not
+      // stop them is their letters. A line is drawn however busy it is.
+      if (QByteArray(c.name) == "a page of text" && drawn.isNull())
+        EXPECT_FALSE(why.contains(QLatin1String("letters"))) << why.toStdString();
+      else
+        EXPECT_FALSE(drawn.isNull()) << why.toStdString();
     }
   }
 }
