@@ -54,6 +54,7 @@
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
 #include "platform/MessageService.h"
+#include "platform/FileUtil.h"
 #include "platform/FileNames.h"
 #include "platform/Folders.h"
 #include "model/PreviewRenderer.h"
@@ -1228,6 +1229,20 @@ void TfrmEditMain::PageRenamed(int position, const QString& newText) {
   // too long for the file system would only fail at the export.
   if (name == QLatin1String(".") || name == QLatin1String("..")) {
     ShowMessageBox(this, QStringLiteral("A page can not be named \".\" or \"..\"."),
+                   MB_OK | MB_ICONWARNING);
+    putBack();
+    return;
+  }
+  // Every name the program writes is a plain one: a hidden file, or a line
+  // break in a name, would be renamed when the site is opened again.
+  if (name.startsWith(QLatin1Char('.'))) {
+    ShowMessageBox(this, QStringLiteral("A page name can not begin with \".\" (a hidden file)."),
+                   MB_OK | MB_ICONWARNING);
+    putBack();
+    return;
+  }
+  if (!IsPlainPathComponent(name)) {
+    ShowMessageBox(this, QStringLiteral("A page name can not hold a line break or another control character."),
                    MB_OK | MB_ICONWARNING);
     putBack();
     return;

@@ -580,6 +580,11 @@ TEST(EditorWindow, RenamePageTable) {
       // system takes with the extension (".html") and a save's temporary suffix.
       {"..", "index", "A page can not be named \".\" or \"..\"."},
       {" . ", "index", "A page can not be named \".\" or \"..\"."},
+      // Nor a hidden file, nor a name that breaks a line of a log.
+      {".htaccess", "index", "A page name can not begin with \".\""},
+      {"a\nb", "index", "A page name can not hold a line break"},
+      {QString("a") + QChar(0x2028) + "b", "index", "A page name can not hold a line break"},
+      {"caf\u00e9 (2)", "caf\u00e9 (2)", ""},
       {QString(300, 'x'), "index", "The page name is too long."},
       {QString(237, 'x'), "index", "The page name is too long."},
       {QString(236, 'x'), QString(236, 'x'), ""},
