@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -255,7 +256,6 @@ class CurlFtpSession final : public FtpSession {
   static size_t writeCallback(char* data, size_t size, size_t count, void* self);
   static CURLcode sslContextCallback(CURL*, void* context, void* self);
   static int verifyCallback(X509_STORE_CTX* store, void* self);
-  static curl_socket_t openSocketCallback(void* self, curlsocktype purpose, curl_sockaddr* address);
   static int closeSocketCallback(void* self, curl_socket_t fd);
   // An upload cut on its data connection: the server's answer that may wait
   // on the control connection (a 451 when its disk filled), read before
@@ -288,10 +288,7 @@ class CurlFtpSession final : public FtpSession {
   bool encrypted_ = false;
   bool tlsOffered_ = false;
   bool authSent_ = false;
-  // The control connection's socket (none while it is closed), and an
-  // upload is in progress on it.
-  curl_socket_t controlFd_ = CURL_SOCKET_BAD;
-  bool uploading_ = false;
+  bool uploading_ = false;  // an upload request is in progress
   int lastReply_ = 0;         // the answer to the last command sent, 0 before it came
   QString lastReplyText_;
   QByteArray lastCommand_;   // its verb
@@ -510,20 +507,19 @@ CURLcode CurlFtpSession::run() {
   return result;
 }
 
-curl_socket_t CurlFtpSession::openSocketCallback(void* p, curlsocktype, curl_sockaddr* address) {
-  auto* self = static_cast<CurlFtpSession*>(p);
-  const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  // The first socket while none is open is the control connection's; the
-  // data connections come while it is open.
-  if (fd != CURL_SOCKET_BAD && self->controlFd_ == CURL_SOCKET_BAD) self->controlFd_ = fd;
-  return fd;
-}
-
 int CurlFtpSession::closeSocketCallback(void* p, curl_socket_t fd) {
   auto* self = static_cast<CurlFtpSession*>(p);
-  if (fd == self->controlFd_) {
-    self->controlFd_ = CURL_SOCKET_BAD;
-    if (self->uploading_) self->readLateAnswer(fd);
+  if (self->uploading_) {
+    // The control connection is the one to the server's own port; data
+    // connections go to other ports, or come in (active mode).
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    int port = 0;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+      if (peer.ss_family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
+      if (peer.ss_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
+    }
+    if (port == self->settings_.port) self->readLateAnswer(fd);
   }
   return ::close(fd);
 }
@@ -858,9 +854,6 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
   curl_easy_setopt(c, CURLOPT_READDATA, this);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlFtpSession::writeCallback);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
-  controlFd_ = CURL_SOCKET_BAD;
-  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpSession::openSocketCallback);
-  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, this);
   curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &CurlFtpSession::closeSocketCallback);
   curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
 
