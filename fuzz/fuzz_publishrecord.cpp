@@ -1,7 +1,8 @@
 // Site files whose record of places is spoilt: what the record is read as
 // holds only names the program would write (each part one plain file name,
 // no control character, no leading "."), digests of the one form, every
-// name once; what is left out is named on one short line. The record
+// name once, never an entry this user's program sealed, read in a few steps
+// per entry; what is left out is named on one short line. The record
 // written back is read as the same. Page names and extensions as the site
 // opens them pass the same judgement. Any other outcome stops the run.
 #include <cstdint>
@@ -68,6 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QStringList dropped;
     const PlaceFiles files = ReadPlaceFiles(&site, key, &dropped);
     check(files, dropped);
+    // A record from outside never passes for one this user's program made,
+    // and reading it costs a few steps per entry it holds.
+    qint64 entries = 0;
+    for (XmlElement e = record.firstChildElement(QStringLiteral("place")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("place")))
+      if (e.attribute(QStringLiteral("key")) == key)
+        for (XmlElement f = e.firstChildElement(QStringLiteral("file")); !f.isNull();
+             f = f.nextSiblingElement(QStringLiteral("file")))
+          ++entries;
+    for (const ReceivedFile& f : files.Files())
+      if (f.own) std::abort();
+    if (files.Work() > 8 * entries + 8) std::abort();
     if (key.isEmpty()) continue;
     // Written back and read again: the same files, nothing left out.
     WritePlaceFiles(&site, key, files);
@@ -76,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again.isEmpty() || reread.Files().size() != files.Files().size()) std::abort();
     for (qsizetype i = 0; i < files.Files().size(); ++i)
       if (reread.Files().at(i).name != files.Files().at(i).name ||
-          reread.Files().at(i).digest != files.Files().at(i).digest)
+          reread.Files().at(i).digest != files.Files().at(i).digest || reread.Files().at(i).own)
         std::abort();
   }
   return 0;

@@ -61,7 +61,7 @@ void RegisterDialogs(TEditorDialogs& d) {
   d.publish = [](QWidget* parent) {
     TfrmPublish dialog(parent);
     const bool published = dialog.exec() == QDialog::Accepted;
-    return published || dialog.PageNamesChanged();
+    return published || dialog.PageNamesChanged() || dialog.Recorded();
   };
 
   // Objects: the dialog that fills a new one (Insert menu) and its editor

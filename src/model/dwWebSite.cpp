@@ -445,6 +445,7 @@ void TXMLWebSite::MarkSaved(const QString& path) {
   fileName_ = path;
   name_ = QFileInfo(path).completeBaseName();
   modified_ = false;
+  publicationsUnsaved_ = false;
   for (const auto& p : pages_) p->GetUndoList()->MarkSaved();
   if (SaveRelative) {
     const QString folder = folderOf(path);

@@ -62,6 +62,10 @@ class TXMLWebSite {
   void SetModified(bool value) { modified_ = value; }
   // Modified, or any page's undo list away from its saved position.
   bool IsChanged() const;
+  // A publication recorded what its place received while the site had
+  // edits of the user's unsaved: the record waits for the next save.
+  bool GetPublicationsUnsaved() const { return publicationsUnsaved_; }
+  void SetPublicationsUnsaved(bool value) { publicationsUnsaved_ = value; }
   int GetCurrentPage() const { return currentPage_; }
   void SetCurrentPage(int pageIndex) { currentPage_ = pageIndex; }
 
@@ -250,6 +254,7 @@ class TXMLWebSite {
   QString name_;
   QString fileName_;
   bool modified_ = false;
+  bool publicationsUnsaved_ = false;
 };
 
 // The same on CurrentSite (empty target / link unchanged without one).

@@ -288,15 +288,12 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing,
   // 6. Style sheets and scripts the objects need.
   const QString scriptFolder =
       publishing ? QString() : QString::fromLatin1(QUrl::fromLocalFile(ScriptFolder()).toEncoded());
-  const bool changedOnly = job && job->IsChangedOnly();
-  const auto siteFlag = [&](const char* n) { return site && site->GetAttr(S(n)) == QLatin1String("1"); };
   if (needCss) {
     if (InlineCss) {
       head += inlined(dataText(S("default.css"), job), "style", "text/css") + CRLF;
     } else if (publishing) {
       head += S("<link rel=\"stylesheet\" type=\"text/css\" href=\"default.css\" />") + CRLF;
-      if (job && !(changedOnly && siteFlag("pd")))
-        job->AddRootFile(ComponentDataFolder() + S("default.css"), S("default.css"));
+      if (job) job->AddRootFile(ComponentDataFolder() + S("default.css"), S("default.css"));
     } else {
       head += S("<link rel=\"stylesheet\" type=\"text/css\" href=\"") +
               HtmlEscape(QString::fromLatin1(QUrl::fromLocalFile(ComponentDataFolder() + S("default.css")).toEncoded())) +
@@ -321,16 +318,14 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing,
   if (needAc && EnableIEAcFix) {
     head += S("<script src=\"") + HtmlEscape(scriptFolder) + S("ac_activex.js\" type=\"text/javascript\"></script>") +
             CRLF + CRLF;
-    if (job && !(changedOnly && siteFlag("pa")))
-      job->AddRootFile(ScriptFolder() + S("ac_activex.js"), S("ac_activex.js"));
+    if (job) job->AddRootFile(ScriptFolder() + S("ac_activex.js"), S("ac_activex.js"));
   }
   if (needRoll) {
     if (InlineRollJs) {
       head += inlined(dataText(S("JavaScripts/rollimg.js"), job), "script", "text/javascript") + CRLF;
     } else {
       head += S("<script src=\"") + HtmlEscape(scriptFolder) + S("rollimg.js\" type=\"text/javascript\"></script>") + CRLF;
-      if (job && !(changedOnly && siteFlag("pi")))
-        job->AddRootFile(ScriptFolder() + S("rollimg.js"), S("rollimg.js"));
+      if (job) job->AddRootFile(ScriptFolder() + S("rollimg.js"), S("rollimg.js"));
     }
   }
   if (centring) {

@@ -72,11 +72,9 @@ class Collector {
     P_ = job->PicturePrefix();
     L_ = job->LinkPrefix();
     if (!c) return;
-    const int mode = job->Mode;
-    // Files named after the page (a slide show's list) take its new name.
-    fileFlag_ = mode == pmAll || (mode == pmChangedOnly && (c->GetFilesChanged() || c->GetFilesPublished() != 1 ||
-                                                           FileNameChanged(page)));
-    linkFlag_ = mode == pmAll || (mode == pmChangedOnly && (c->GetLinksChanged() || c->GetLinksPublished() != 1));
+    // Every file the page needs is collected but with pages only; what a
+    // place already holds is left out later, by its record.
+    fileFlag_ = linkFlag_ = job->Mode != pmPagesOnly;
   }
 
   // A name that can be written as one file, by the rule every written name
@@ -96,7 +94,7 @@ class Collector {
   // A name made plain, told once with the name it is published under.
   void tellPlain(const QString& asked, const QString& written) const {
     const auto it = madePlain_.constFind(asked);
-    if (it == madePlain_.cend() || job_->NamesOnly || written.isEmpty()) return;
+    if (it == madePlain_.cend() || written.isEmpty()) return;
     if (job_->FirstTold(S("plain:") + it.value() + QLatin1Char('\n') + written))
       job_->AddNote(S("The site names a file %1, which is no plain file name: it is published as %2.")
                         .arg(ShownFileName(it.value()), ShownFileName(written)));
@@ -158,7 +156,6 @@ class Collector {
   // have been sent) as a failure of the object, otherwise as a note.
   void tellNotSent(TPublishList list, const QString& stored, const QString& name, const QString& why,
                    bool flag) const {
-    if (job_->NamesOnly) return;
     // Changed files only: the place keeps what it holds under that name.
     if (flag && job_->LeaveHeldFiles && !job_->HeldDigest(list, name).isEmpty()) flag = false;
     const bool first = job_->FirstTold(QString::number(int(list)) + QLatin1Char(':') + stored);
@@ -186,7 +183,6 @@ class Collector {
   // A file of another computer: never read, and linked by no address; told
   // once, as a failure of the object when its files should have gone.
   void tellForeign(const QString& stored, bool flag) const {
-    if (job_->NamesOnly) return;
     const bool first = job_->FirstTold(S("foreign:") + stored);
     const QString line =
         S("Not sent: ") + ShownOnOneLine(stored) + S(" names a file of another computer (linked by no address)");
@@ -594,29 +590,27 @@ void Collector::run() {
 }
 
 void Collector::background() {
-  const int mode = job_->Mode;
+  const bool files = job_->Mode != pmPagesOnly;
   const QString bg = StoredFilePath(page_->GetBodyAttr(S("bgpreview")));
   if (isLocalFile(bg)) {
-    const bool flag = mode == pmAll || (mode == pmChangedOnly && (page_->GetBgImageChanged() ||
-                                                                    page_->GetBgImagePublished() != 1));
+    const bool flag = files;
     QString name = ExtractLastSegment(StoredFilePath(page_->GetBodyAttr(S("bgimage"))));
     if (name.isEmpty()) name = ExtractLastSegment(bg);
     name = collect(TPublishList::Pictures, page_->GetBodyAttr(S("bgpreview")), plainName(name, extOf(bg)), flag);
     page_->SetBodyAttr(S("bgoutput"), pictureUrl(name));
   } else {
-    if (isForeignFileAddress(page_->GetBodyAttr(S("bgpreview")))) tellForeign(page_->GetBodyAttr(S("bgpreview")), mode == pmAll);
+    if (isForeignFileAddress(page_->GetBodyAttr(S("bgpreview")))) tellForeign(page_->GetBodyAttr(S("bgpreview")), files);
     page_->SetBodyAttr(S("bgoutput"), addressOf(page_->GetBodyAttr(S("bgimage"))));
   }
   const QString sound = StoredFilePath(page_->GetBodyAttr(S("bgsound")));
   if (isLocalFile(sound)) {
-    const bool flag = mode == pmAll || (mode == pmChangedOnly && (page_->GetBgSoundChanged() ||
-                                                                    page_->GetBgSoundPublished() != 1));
+    const bool flag = files;
     const QString name =
         collect(TPublishList::Pictures, page_->GetBodyAttr(S("bgsound")), plainName(ExtractLastSegment(sound), extOf(sound)),
                 flag);
     page_->SetBodyAttr(S("bgsoutput"), pictureUrl(name));
   } else {
-    if (isForeignFileAddress(page_->GetBodyAttr(S("bgsound")))) tellForeign(page_->GetBodyAttr(S("bgsound")), mode == pmAll);
+    if (isForeignFileAddress(page_->GetBodyAttr(S("bgsound")))) tellForeign(page_->GetBodyAttr(S("bgsound")), files);
     page_->SetBodyAttr(S("bgsoutput"), addressOf(sound));
   }
 }

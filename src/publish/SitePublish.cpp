@@ -8,7 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -52,9 +55,9 @@ QString S(const char* s) { return QString::fromLatin1(s); }
 // temporary file; false with error. What is read is the file judged: one
 // that changed since is refused and named. A file this export made itself
 // comes with its bytes (`made`): they are written without reading the file
-// again.
+// again. opened: the judged file, already open (read from its start).
 bool copyLocal(const JudgedFile& file, const QString& source, const QString& dest, QString& error,
-               WriteMode mode, const QByteArray& made = QByteArray()) {
+               WriteMode mode, const QByteArray& made = QByteArray(), int opened = -1) {
   QString why;
   if (!made.isEmpty()) {
     if (WriteFileAtomic(dest, made, &why, mode)) return true;
@@ -65,16 +68,20 @@ bool copyLocal(const JudgedFile& file, const QString& source, const QString& des
     error = FileNotFoundLine(source);
     return false;
   }
-  const FileHandle in = OpenJudgedFile(file, &why);
-  if (!in.isOpen()) {
-    error = RefusedReferenceLine(source, why);
-    return false;
+  FileHandle own;
+  if (opened < 0) {
+    own = OpenJudgedFile(file, &why);
+    if (!own.isOpen()) {
+      error = RefusedReferenceLine(source, why);
+      return false;
+    }
   }
+  const int in = opened >= 0 ? opened : own.get();
   struct stat st {};
   // Already in place (an output folder that holds the site's own files).
   if (::stat(QFile::encodeName(dest).constData(), &st) == 0 && st.st_dev == file.device && st.st_ino == file.inode)
     return true;
-  if (!CopyOpenFileAtomic(in.get(), dest, &why, mode)) {
+  if (!CopyOpenFileAtomic(in, dest, &why, mode)) {
     error = S("Cannot write ") + dest + S(": ") + why;
     return false;
   }
@@ -108,11 +115,17 @@ bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
     return false;
   }
   const QByteArray bytes = EncodePageText(ToCrLfLines(html), PageFileCharset(page, true));
-  const QString digest = job->Place.isEmpty() ? QString() : ContentDigest(bytes);
-  if (job->LeaveHeldFiles && !digest.isEmpty() && job->HeldDigest(TPublishList::Root, fileName) == digest &&
-      (!localExport || IsRegularFile(path))) {
-    job->AddUnchanged();
-    return true;
+  const QString digest = job->Place.isEmpty() && !job->LeaveHeldFiles ? QString() : ContentDigest(bytes);
+  if (job->LeaveHeldFiles) {
+    // A folder is read: its file stays only when it holds these bytes,
+    // whatever the record says. A server is not looked at: its record stands.
+    const bool held = localExport ? PlacedFileDigest(path, bytes.size()) == digest
+                                  : job->HeldDigest(TPublishList::Root, fileName) == digest;
+    if (held) {
+      job->AddUnchanged();
+      if (localExport && !job->Place.isEmpty()) job->AddKeptFile(TPublishList::Root, fileName, digest, page);
+      return true;
+    }
   }
   if (WriteFileAtomic(path, bytes, &error)) {
     job->AddWrittenPage(page);
@@ -138,6 +151,15 @@ void nameOldPageFiles(TXMLWebSite* site, TSitePublishInfo* job) {
     if (f.pageId.isEmpty() || f.name.contains(QLatin1Char('/')) || taken.contains(f.name.toCaseFolded())) continue;
     // One page published: only its own old file is this publication's.
     if (!job->WholeSite && (!current || current->GetId().compare(f.pageId, Qt::CaseInsensitive) != 0)) continue;
+    // Named only when it is this program's file there: an entry this
+    // user's program did not record, or a folder's file that no longer
+    // holds the bytes written, names nothing and leaves the record.
+    const bool holds =
+        f.own && (!job->LocalCopy || PlacedFileDigest(job->OutputFolder + f.name) == f.digest);
+    if (!holds) {
+      job->AddDroppedEntry(f.name);
+      continue;
+    }
     if (site->FindPageById(f.pageId))
       job->AddOldPageFile(f.name);
     else
@@ -168,12 +190,14 @@ class ExportCopier {
     Flush();
     wait();
     for (TPublishList list : kLists) {
+      QSet<QString> unchanged;
       for (const std::vector<Copy>& batch : batches_[int(list)])
         for (const Copy& c : batch) {
           if (!job_->HasTarget(list, c.target)) continue;
           if (c.unchanged) {
-            job_->Remove(list, c.target);
+            unchanged.insert(c.target.toLower());
             job_->AddUnchanged();
+            if (c.record) job_->AddKeptFile(list, c.target, c.digest);
             continue;
           }
           if (c.ok && !c.digest.isEmpty()) job_->AddSentFile(list, c.target, c.digest);
@@ -181,6 +205,7 @@ class ExportCopier {
           if (c.ok || job_->IsFailed(list, c.target)) continue;
           job_->MarkFailed(list, c.target, c.error);
         }
+      job_->RemoveAll(list, unchanged);
     }
   }
 
@@ -191,10 +216,11 @@ class ExportCopier {
     WriteMode mode = WriteMode::Synced;
     JudgedFile file;  // what is read
     bool ok = false;
-    // Kept in the place's record: the digest of what is copied is taken;
-    // held, what the place holds under the name, leaves an equal file out.
-    bool record = false;
-    QString held, digest;
+    // Kept in the place's record: the digest of what is copied is taken.
+    // leave: changed files only leaves the file out when the folder's file
+    // holds the same bytes.
+    bool record = false, leave = false;
+    QString digest;
     bool unchanged = false;
   };
   // What the copying threads are handed over through.
@@ -250,26 +276,39 @@ class ExportCopier {
         if (c.dest.isEmpty()) c.error = S("Not a valid file name: ") + ShownFileName(p.target);
         // A file whose digest the publication took itself goes as it is.
         c.record = !job_->Place.isEmpty() && !job_->HasSentFile(list, p.target);
-        if (c.record && job_->LeaveHeldFiles) c.held = job_->HeldDigest(list, p.target);
+        c.leave = job_->LeaveHeldFiles && !job_->HasSentFile(list, p.target);
       }
       batch.push_back(std::move(c));
     }
     done_[i] = pairs.size();
+    queued_ += qsizetype(batch.size());
     batches_[i].push_back(std::move(batch));
     HandOver(&kCopies);
-    running_ << QtConcurrent::map(batches_[i].back(), [](Copy& c) {
+    running_ << QtConcurrent::map(batches_[i].back(), [copied = copied_](Copy& c) {
       TakeOver(&kCopies);
-      if (c.error.isEmpty() && c.record) {
+      copied->fetch_add(1);
+      // Opened once: what is compared is what is copied.
+      FileHandle in;
+      if (c.error.isEmpty() && c.made.isEmpty() && c.file.IsValid() && (c.record || c.leave)) {
+        QString why;
+        in = OpenJudgedFile(c.file, &why);
+        if (!in.isOpen()) c.error = RefusedReferenceLine(c.stored, why);
+      }
+      if (c.error.isEmpty() && (c.record || c.leave)) {
+        qint64 size = -1;
         if (!c.made.isEmpty()) {
           c.digest = ContentDigest(c.made);
-        } else if (c.file.IsValid()) {
-          const FileHandle in = OpenJudgedFile(c.file);
-          if (in.isOpen()) c.digest = OpenFileDigest(in.get());
+          size = c.made.size();
+        } else if (in.isOpen()) {
+          struct stat st {};
+          if (::fstat(in.get(), &st) == 0) size = qint64(st.st_size);
+          c.digest = OpenFileDigest(in.get());
         }
-        // The place holds it as it is: what a folder lacks is written all the same.
-        c.unchanged = !c.held.isEmpty() && c.digest == c.held && IsRegularFile(c.dest);
+        // The folder is read: a file it holds as it is now stays.
+        c.unchanged = c.leave && !c.digest.isEmpty() && PlacedFileDigest(c.dest, size) == c.digest;
       }
-      if (c.error.isEmpty() && !c.unchanged) c.ok = copyLocal(c.file, c.stored, c.dest, c.error, c.mode, c.made);
+      if (c.error.isEmpty() && !c.unchanged)
+        c.ok = copyLocal(c.file, c.stored, c.dest, c.error, c.mode, c.made, in.isOpen() ? in.get() : -1);
       HandOver(&kCopies);
     });
   }
@@ -277,6 +316,15 @@ class ExportCopier {
   SiteFileJudge& judge() { return SiteFileJudgeFor(ReferenceFolder(), &spare_); }
 
   void wait() {
+    // The window that waits is told how far the copies are, now and then.
+    if (job_->OnProgress) {
+      for (QFuture<void>& f : running_) {
+        while (!f.isFinished()) {
+          job_->OnProgress(int(copied_->load()), int(queued_));
+          QThread::msleep(40);
+        }
+      }
+    }
     for (QFuture<void>& f : running_) f.waitForFinished();
     TakeOver(&kCopies);
     running_.clear();
@@ -290,6 +338,9 @@ class ExportCopier {
   std::deque<std::vector<Copy>> batches_[3];  // the workers hold on to their batch
   QList<QFuture<void>> running_;
   std::unique_ptr<SiteFileJudge> spare_;
+  // Copies handed to the threads, and begun by them.
+  qsizetype queued_ = 0;
+  std::shared_ptr<std::atomic<qsizetype>> copied_ = std::make_shared<std::atomic<qsizetype>>(0);
 };
 
 }  // namespace
@@ -462,19 +513,12 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
                  name);
   for (const QString& note : TakeOpeningNotes(site)) job->AddNote(note);
   // Changed files only writes what a publication of all files writes, and
-  // leaves out each file the place holds as it is.
-  const bool changedOnly = job->Mode == pmChangedOnly;
-  struct ModeBack {
+  // leaves out each file the place holds as it is: one rule, the place's.
+  struct LeaveBack {
     TSitePublishInfo* job;
-    ~ModeBack() {
-      if (job->LeaveHeldFiles) job->Mode = pmChangedOnly;
-      job->LeaveHeldFiles = false;
-    }
-  } modeBack{job};
-  if (changedOnly) {
-    job->Mode = pmAll;
-    job->LeaveHeldFiles = true;
-  }
+    ~LeaveBack() { job->LeaveHeldFiles = false; }
+  } leaveBack{job};
+  job->LeaveHeldFiles = job->Mode == pmChangedOnly;
   const int mode = job->Mode;
   const int current = site->GetCurrentPage();
   // Outlives the copier, whose workers take what it remembers.
@@ -494,7 +538,9 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
       }
       g_renderer->DrawPictures(stale, pages, TempFolder);
     }
+    int written = 0;
     for (TXMLWebPage* page : pages) {
+      if (job->OnProgress) job->OnProgress(written++, int(pages.size()));
       if (page->GetPageIndex() != current) page->EnsureComponents();
       const std::shared_ptr<MetafileBudgetGroup> budget = PageMetafileBudget(page);
       const MetafileBudgetScope budgetScope(budget.get());
@@ -521,22 +567,25 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   }
 
   // The site map goes with every publication of all files; with changed
-  // files only when its content changed for this place or pages went out
-  // (their dates are today's). Its digest leaves the dates out, so that a
-  // new day alone sends nothing.
+  // files only when it differs from what the place holds, its dates aside
+  // (a new day, or a page sent again, alone sends nothing). A folder's site
+  // map is read; a server's is the record's.
   if (site->GetSitemap() == 1 && mode != pmPagesOnly) {
     TTVLSiteMap map(site);
     map.Build();
-    QByteArray dateless;
-    for (const QString& line : map.Lines())
-      if (!line.startsWith(S("<lastmod>"))) dateless += (line + S("\r\n")).toUtf8();
-    const QString digest = ContentDigest(dateless);
+    const QString digest = ContentDigest(TTVLSiteMap::Dateless(map.Bytes()));
     const QString name = S("sitemap.xml");
-    const bool send = !job->LeaveHeldFiles || job->WrittenPageCount() > 0 ||
-                      job->HeldDigest(TPublishList::Root, name) != digest ||
-                      (localExport && !IsRegularFile(job->OutputFolder + name));
+    bool send = true;
+    if (job->LeaveHeldFiles && localExport) {
+      // Far larger than any site map this program writes: not one of them.
+      const QByteArray there = PlacedFileBytes(job->OutputFolder + name, qint64(1) << 28);
+      send = there.isNull() || ContentDigest(TTVLSiteMap::Dateless(there)) != digest;
+    } else if (job->LeaveHeldFiles) {
+      send = job->HeldDigest(TPublishList::Root, name) != digest;
+    }
     if (!send) {
       job->AddUnchanged();
+      if (localExport && !job->Place.isEmpty()) job->AddKeptFile(TPublishList::Root, name, digest);
     } else {
       const QString path = TempFolder + name;
       QString error;
@@ -561,6 +610,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   SiteFileJudge& judge = SiteFileJudgeFor(ReferenceFolder(), &spare);
   for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links}) {
     const QList<TPublishPair> pairs = job->Pairs(list);
+    QSet<QString> gone;  // taken out of the list after the walk, all at once
     for (const TPublishPair& p : pairs) {
       if (job->IsFailed(list, p.target)) continue;
       const QString local = NormalizeLocalPath(p.local);
@@ -583,7 +633,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
           if (in.isOpen()) digest = OpenFileDigest(in.get());
         }
         if (!digest.isEmpty() && job->LeaveHeldFiles && job->HeldDigest(list, p.target) == digest) {
-          job->Remove(list, p.target);
+          gone.insert(p.target.toLower());
           job->AddUnchanged();
           continue;
         }
@@ -592,10 +642,11 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
       if (!MadePictureBytes(local).isEmpty() || file.IsValid()) continue;
       const QString name = QFileInfo(local).fileName();
       if (local == components + name && name.endsWith(S(".swf"), Qt::CaseInsensitive))
-        job->Remove(list, p.target);
+        gone.insert(p.target.toLower());
       else
         job->MarkFailed(list, p.target, FileNotFoundLine(p.local));
     }
+    job->RemoveAll(list, gone);
   }
 
   if (copier) copier->Finish();

@@ -356,7 +356,11 @@ bool TFtpUpload::uploadPair(int list, int index) {
   }
   if (OnFileProgress) OnFileProgress(0, size);
   const FtpTransferType type = FtpTransferTypeOf(pair.local, file.get());
+  // What the server holds under the name is unknown from here until it
+  // confirms the file.
+  job_->MarkBegun(listOf(list), pair.target);
   if (!sendFile(file.get(), pair.target, name, type)) return false;
+  job_->MarkConfirmed(listOf(list), pair.target);
   for (int i = int(folders.size()); i > 0; --i)
     if (!session_->changeDirUp()) return fail(QStringLiteral("Upload file failed"), session_->lastError());
   if (OnFileProgress) OnFileProgress(size, size);

@@ -20,27 +20,36 @@ QStringList TSitePublishInfo::FlatList(TPublishList list) const {
 
 bool TSitePublishInfo::Add(TPublishList list, const QString& local, const QString& target) {
   const QString k = target.toLower();
-  QSet<QString>& set = targets_[index(list)];
-  if (target.isEmpty() || set.contains(k)) return false;
-  set.insert(k);
+  QHash<QString, qsizetype>& at = targets_[index(list)];
+  if (target.isEmpty() || at.contains(k)) return false;
+  at.insert(k, lists_[index(list)].size());
   lists_[index(list)].append({local, target});
   return true;
 }
 
 int TSitePublishInfo::FindTarget(TPublishList list, const QString& target) const {
-  if (!targets_[index(list)].contains(target.toLower())) return -1;
-  const QList<TPublishPair>& l = lists_[index(list)];
-  for (int i = 0; i < l.size(); ++i)
-    if (l[i].target.compare(target, Qt::CaseInsensitive) == 0) return i;
-  return -1;
+  return int(targets_[index(list)].value(target.toLower(), -1));
+}
+
+void TSitePublishInfo::reindex(int list) {
+  targets_[list].clear();
+  const QList<TPublishPair>& l = lists_[list];
+  for (qsizetype i = 0; i < l.size(); ++i) targets_[list].insert(l.at(i).target.toLower(), i);
 }
 
 bool TSitePublishInfo::Remove(TPublishList list, const QString& target) {
   const int at = FindTarget(list, target);
   if (at < 0) return false;
   lists_[index(list)].removeAt(at);
-  targets_[index(list)].remove(target.toLower());
+  reindex(index(list));
   return true;
+}
+
+void TSitePublishInfo::RemoveAll(TPublishList list, const QSet<QString>& lowerTargets) {
+  if (lowerTargets.isEmpty()) return;
+  QList<TPublishPair>& l = lists_[index(list)];
+  l.removeIf([&](const TPublishPair& p) { return lowerTargets.contains(p.target.toLower()); });
+  reindex(index(list));
 }
 
 int TSitePublishInfo::FileCount() const {
@@ -66,9 +75,13 @@ void TSitePublishInfo::Clear() {
   failedPages_.clear();
   oldPageFiles_.clear();
   removedPageFiles_.clear();
+  dropped_.clear();
   errors_.clear();
   sent_.clear();
   sentAt_.clear();
+  kept_.clear();
+  begun_.clear();
+  confirmed_.clear();
   unchanged_ = 0;
 }
 

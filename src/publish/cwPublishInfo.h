@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "model/SiteReferences.h"
 #include "publish/PublishRecord.h"
 
@@ -49,9 +51,10 @@ class TSitePublishInfo {
   // published folder, so the site file (and what it holds) is not published.
   QString BackupFolder;
 
-  // Set while a page that is not written only keeps its files' names taken
-  // (changed files only): nothing is said about its files then.
-  bool NamesOnly = false;
+  // Called on the thread that publishes, now and then while a long one
+  // runs: how much of what is known so far is done (pages written, then
+  // files copied). The window shows it, so that it does not stand still.
+  std::function<void(int done, int total)> OnProgress;
 
   // ---- the place ---------------------------------------------------------------
   // Where the publication goes, as the publication record knows it
@@ -82,6 +85,24 @@ class TSitePublishInfo {
   const QList<SentFile>& SentFiles() const { return sent_; }
   // A file left out because the place holds it as it is.
   void AddUnchanged() { ++unchanged_; }
+  // A file the folder was found to hold as this publication would write it:
+  // the record counts it as received.
+  void AddKeptFile(TPublishList list, const QString& target, const QString& digest,
+                   const TXMLWebPage* page = nullptr) {
+    kept_.append({list, target, digest, page});
+  }
+  const QList<SentFile>& KeptFiles() const { return kept_; }
+  // An upload: the server answered that the file arrived whole (its
+  // transfer and its rename), or the file's transfer began. A begun file
+  // that was never confirmed is unknown on the server. Written by the
+  // upload's thread, read once it has ended.
+  void MarkBegun(TPublishList list, const QString& target) { begun_.insert(key(list, target)); }
+  void MarkConfirmed(TPublishList list, const QString& target) { confirmed_.insert(key(list, target)); }
+  bool WasBegun(TPublishList list, const QString& target) const { return begun_.contains(key(list, target)); }
+  bool AnyBegun() const { return !begun_.isEmpty(); }
+  bool IsConfirmed(TPublishList list, const QString& target) const {
+    return confirmed_.contains(key(list, target));
+  }
   int UnchangedCount() const { return unchanged_; }
   // Files written or sent and not failed (after a local copy or an upload).
   int DeliveredCount() const;
@@ -123,6 +144,9 @@ class TSitePublishInfo {
   QString ReservedFile(TPublishList list, const QString& target) const;
   // Takes the pair with that target out of the list; true when there was one.
   bool Remove(TPublishList list, const QString& target);
+  // Takes every pair whose target (lower-cased) is in the set out of the
+  // list, in one pass.
+  void RemoveAll(TPublishList list, const QSet<QString>& lowerTargets);
   // Strings in the three lists together (two per pair).
   int FileCount() const;
   void Clear();
@@ -177,6 +201,9 @@ class TSitePublishInfo {
     removedPageFiles_.removeAll(name);
   }
   const QStringList& OldPageFiles() const { return oldPageFiles_; }
+  // Entries of the place's record that did not hold: left out of it.
+  void AddDroppedEntry(const QString& name) { dropped_ << name; }
+  const QStringList& DroppedEntries() const { return dropped_; }
   const QStringList& RemovedPageFiles() const { return removedPageFiles_; }
 
   // Messages of everything that could not be written or sent.
@@ -194,8 +221,10 @@ class TSitePublishInfo {
   static int index(TPublishList l) { return int(l); }
   static QString key(TPublishList list, const QString& target);
 
+  void reindex(int list);
+
   QList<TPublishPair> lists_[3];
-  QSet<QString> targets_[3];  // lower-cased targets, for the look-up
+  QHash<QString, qsizetype> targets_[3];  // lower-cased target -> index in its list
   struct User {
     const TXMLWebPage* page;
     const TXMLWebComponent* component;
@@ -215,9 +244,12 @@ class TSitePublishInfo {
   QSet<const TXMLWebPage*> failedPages_;
   QStringList oldPageFiles_;
   QStringList removedPageFiles_;
+  QStringList dropped_;
   QStringList errors_;
   QList<SentFile> sent_;
   QHash<QString, qsizetype> sentAt_;  // key(list, target) -> index in sent_
+  QList<SentFile> kept_;
+  QSet<QString> begun_, confirmed_;  // key(list, target)
   int unchanged_ = 0;
 };
 

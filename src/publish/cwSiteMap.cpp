@@ -59,10 +59,28 @@ void TTVLSiteMap::Build() {
   lines_ << S("</urlset>");
 }
 
-bool TTVLSiteMap::SaveToFile(const QString& path, QString* error) const {
+QByteArray TTVLSiteMap::Bytes() const {
   QByteArray bytes;
   for (const QString& line : lines_) bytes += (line + S("\r\n")).toUtf8();
-  return WriteFileAtomic(path, bytes, error);
+  return bytes;
+}
+
+QByteArray TTVLSiteMap::Dateless(const QByteArray& bytes) {
+  QByteArray out;
+  out.reserve(bytes.size());
+  qsizetype at = 0;
+  while (at < bytes.size()) {
+    qsizetype end = bytes.indexOf('\n', at);
+    end = end < 0 ? bytes.size() : end + 1;
+    const QByteArrayView line(bytes.constData() + at, end - at);
+    if (!line.trimmed().startsWith("<lastmod>")) out += line;
+    at = end;
+  }
+  return out;
+}
+
+bool TTVLSiteMap::SaveToFile(const QString& path, QString* error) const {
+  return WriteFileAtomic(path, Bytes(), error);
 }
 
 }  // namespace tavolin

@@ -16,6 +16,11 @@ class TTVLSiteMap {
   void Build();
   // The lines as UTF-8, each ended by CR LF, through a temporary file.
   bool SaveToFile(const QString& path, QString* error = nullptr) const;
+  // The bytes SaveToFile writes.
+  QByteArray Bytes() const;
+  // A site map's bytes without its dates: what says whether one differs
+  // from another, a new day aside.
+  static QByteArray Dateless(const QByteArray& bytes);
   const QStringList& Lines() const { return lines_; }
 
  private:

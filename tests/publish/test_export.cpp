@@ -92,7 +92,8 @@ TEST_F(ExportTest, ChangedOnlyListsTheChangedPageAndObjectFiles) {
   job.Place = "ftp:test";
   job.OutputFolder = makeTempDir("ftp");
   ASSERT_TRUE(PublishSite(&site_, &job, false)) << job.Errors().join('\n').toStdString();
-  EXPECT_EQ(targets(job.RootFiles()), QStringList({"index.html", "sitemap.xml"}));
+  // The site map is the same but for its dates: it stays.
+  EXPECT_EQ(targets(job.RootFiles()), QStringList({"index.html"}));
   EXPECT_EQ(targets(job.Pictures()), QStringList({"photo.png"}));
   EXPECT_TRUE(job.LinkedFiles().isEmpty());
   EXPECT_FALSE(QFileInfo(job.OutputFolder + "about.html").exists());

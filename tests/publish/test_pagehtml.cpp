@@ -187,7 +187,9 @@ TEST_F(PageHtmlTest, StyleSheetAndScriptsTheObjectsNeed) {
   }
 }
 
-TEST_F(PageHtmlTest, SharedFileSentAgainOnlyWhenNeeded) {
+// The page lists the shared style sheet whatever the marks of older
+// programs say: what a place already holds is left out by its record.
+TEST_F(PageHtmlTest, SharedFileListedWhateverTheOldMarksSay) {
   InlineCss = false;
   add(ckText);
   for (int mode : {1, 2}) {
@@ -196,8 +198,7 @@ TEST_F(PageHtmlTest, SharedFileSentAgainOnlyWhenNeeded) {
       TSitePublishInfo job;
       job.Mode = mode;
       PageToHtml(page_, &job, true);
-      const bool expected = !(mode == 2 && QLatin1String(pd) == QLatin1String("1"));
-      EXPECT_EQ(job.HasTarget(TPublishList::Root, "default.css"), expected) << mode << pd;
+      EXPECT_TRUE(job.HasTarget(TPublishList::Root, "default.css")) << mode << pd;
     }
   }
 }

@@ -132,6 +132,77 @@ TEST_F(PublishRecordTest, AFileSentUnderANameInAnotherCaseReplacesTheOld) {
   EXPECT_EQ(files.Files().size(), 1);
 }
 
+// The record's work grows with the files a place holds, not with their
+// square: each file received, replaced in another case or forgotten looks
+// at a few names, however many the place holds.
+TEST_F(PublishRecordTest, TheRecordsWorkGrowsWithItsFilesOnly) {
+  const auto work = [](int n) {
+    PlaceFiles files;
+    for (int i = 0; i < n; ++i) files.Received({QStringLiteral("images/p%1.gif").arg(i), kDigest, QString()});
+    // A server that ignores case: every other name again in capitals replaces the old.
+    for (int i = 0; i < n; i += 2) files.Received({QStringLiteral("IMAGES/P%1.GIF").arg(i), kDigest, QString()});
+    for (int i = 1; i < n; i += 4) files.Forget(QStringLiteral("images/p%1.gif").arg(i));
+    EXPECT_EQ(files.Files().size(), n - n / 4);
+    EXPECT_TRUE(files.Find(QStringLiteral("IMAGES/P0.GIF")));
+    EXPECT_FALSE(files.Find(QStringLiteral("images/p0.gif")));
+    EXPECT_TRUE(files.Find(QStringLiteral("images/p3.gif")));
+    return files.Work();
+  };
+  const qint64 small = work(10000), large = work(40000);
+  EXPECT_GT(small, 0);
+  EXPECT_LE(large, 5 * small) << "10,000 files: " << small << ", 40,000 files: " << large;
+}
+
+// A publication to a server that ended before its end (a failure, Stop, the
+// window closed): the record takes every file the server confirmed, drops
+// the one whose transfer was cut (the server may hold anything under its
+// name now), and keeps what it said of the files never begun.
+TEST_F(PublishRecordTest, AnUploadThatEndedEarlyRecordsWhatTheServerConfirmed) {
+  TXMLWebSite site;
+  site.NewSite();
+  const QString place = QStringLiteral("ftp:127.0.0.1:21:www as user");
+  const QString oldDigest = QString(64, QLatin1Char('0')), newDigest = QString(64, QLatin1Char('1'));
+  PlaceFiles held;
+  for (const char* name : {"images/a.gif", "images/b.gif", "images/c.gif"})
+    held.Received({QString::fromLatin1(name), oldDigest, QString()});
+  WritePlaceFiles(&site, place, held);
+  TSitePublishInfo job;
+  job.Place = place;
+  job.Held = ReadPlaceFiles(&site, place);
+  for (const char* name : {"a.gif", "b.gif", "c.gif", "d.gif"}) {
+    const QString target = QString::fromLatin1(name);
+    job.Add(TPublishList::Pictures, QStringLiteral("/here/") + target, target);
+    job.AddSentFile(TPublishList::Pictures, target, newDigest);
+  }
+  job.MarkBegun(TPublishList::Pictures, QStringLiteral("a.gif"));
+  job.MarkConfirmed(TPublishList::Pictures, QStringLiteral("a.gif"));
+  job.MarkBegun(TPublishList::Pictures, QStringLiteral("b.gif"));  // cut
+  RecordPublication(&site, job, false);
+  const PlaceFiles now = ReadPlaceFiles(&site, place);
+  ASSERT_TRUE(now.Find(QStringLiteral("images/a.gif")));
+  EXPECT_EQ(now.Find(QStringLiteral("images/a.gif"))->digest, newDigest);
+  EXPECT_FALSE(now.Find(QStringLiteral("images/b.gif")));
+  ASSERT_TRUE(now.Find(QStringLiteral("images/c.gif")));
+  EXPECT_EQ(now.Find(QStringLiteral("images/c.gif"))->digest, oldDigest);
+  EXPECT_FALSE(now.Find(QStringLiteral("images/d.gif")));
+}
+
+// A publication into a folder tells the window how far it is, page by page,
+// so that a long one does not leave the window standing still.
+TEST_F(PublishRecordTest, AFolderPublicationReportsHowFarItIs) {
+  TXMLWebSite site;
+  prepareFixtureSite(site);
+  TSitePublishInfo job;
+  job.OutputFolder = test::makeTempDir(QStringLiteral("pub"));
+  job.Place = FolderPlace(job.OutputFolder);
+  QList<QPair<int, int>> told;
+  job.OnProgress = [&](int done, int total) { told << qMakePair(done, total); };
+  ASSERT_TRUE(PublishSite(&site, &job, true)) << job.Errors().join(QLatin1Char('\n')).toStdString();
+  ASSERT_GE(told.size(), site.GetPageCount());
+  for (int i = 0; i < site.GetPageCount(); ++i) EXPECT_EQ(told.at(i), qMakePair(i, site.GetPageCount()));
+  for (const auto& [done, total] : told) EXPECT_LE(done, total);
+}
+
 // Many places: the record keeps the most recent, and a place published to
 // again moves to the end.
 TEST_F(PublishRecordTest, TheRecordKeepsTheMostRecentPlaces) {

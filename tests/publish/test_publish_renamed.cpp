@@ -165,13 +165,19 @@ TEST_F(PublishRenamed, ChangedFilesOnlySendsTheRenamedPageAndThePagesThatLinkIt)
     const QHash<QString, QByteArray> expected = exportOf(*site);
     ASSERT_TRUE(expected.contains(QLatin1String(c.newFile)));
 
-    // Whatever this publication does not send keeps this content.
+    // Whatever this publication does not send keeps this content on the
+    // server, which is not looked at; a folder is read, and keeps its own.
     const QHash<QString, QByteArray> before = filesIn(dest);
-    for (auto it = before.cbegin(); it != before.cend(); ++it) ASSERT_TRUE(writeFile(dest + it.key(), kStale));
+    if (c.to == Destination::Ftp)
+      for (auto it = before.cbegin(); it != before.cend(); ++it) ASSERT_TRUE(writeFile(dest + it.key(), kStale));
+    const auto kept = [&](const char* name) {
+      return c.to == Destination::Ftp ? kStale : before.value(QLatin1String(name));
+    };
     TSitePublishInfo changed;
     publish(*site, pmChangedOnly, c.to, changed, &log);
     EXPECT_TRUE(changed.Errors().isEmpty()) << changed.Errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(log.contains(QLatin1String("No File Need Publish"))) << log.toStdString();
+    EXPECT_FALSE(changed.PageWritten(site->FindPageByName(QStringLiteral("contact"))));
     const QHash<QString, QByteArray> now = filesIn(dest);
     // Compared as text, so that a difference shows where it is. Pages go up
     // as text: a Unix server stores their lines with its own line ends.
@@ -185,8 +191,8 @@ TEST_F(PublishRenamed, ChangedFilesOnlySendsTheRenamedPageAndThePagesThatLinkIt)
     EXPECT_TRUE(now.value(QStringLiteral("index.html")).contains(QByteArray("href=\"") + c.newFile));
     EXPECT_TRUE(now.value(QStringLiteral("sitemap.xml")).contains(c.newFile));
     // Unchanged and naming no renamed page: not sent. The old file stays.
-    EXPECT_EQ(now.value(QStringLiteral("contact.html")), kStale);
-    EXPECT_EQ(now.value(QStringLiteral("about.html")), kStale);
+    EXPECT_EQ(now.value(QStringLiteral("contact.html")), kept("contact.html"));
+    EXPECT_EQ(now.value(QStringLiteral("about.html")), kept("about.html"));
     EXPECT_EQ(changed.OldPageFiles(), QStringList{QStringLiteral("about.html")});
     const QStringList told =
         OldPageFilesMessage(changed, c.to == Destination::Ftp ? QStringLiteral("on the server") : QStringLiteral("in ") + dest);
@@ -299,12 +305,18 @@ TEST_F(PublishRenamed, ChangedFilesOnlySendsThePagesThatLinkedARemovedPage) {
     const QHash<QString, QByteArray> expected = exportOf(*site);
     ASSERT_FALSE(expected.value(QStringLiteral("index.html")).contains("about.html"));
 
-    // Whatever this publication does not send keeps this content.
+    // Whatever this publication does not send keeps this content on the
+    // server, which is not looked at; a folder is read, and keeps its own.
     const QHash<QString, QByteArray> before = filesIn(dest);
-    for (auto it = before.cbegin(); it != before.cend(); ++it) ASSERT_TRUE(writeFile(dest + it.key(), kStale));
+    if (c.to == Destination::Ftp)
+      for (auto it = before.cbegin(); it != before.cend(); ++it) ASSERT_TRUE(writeFile(dest + it.key(), kStale));
+    const auto kept = [&](const char* name) {
+      return c.to == Destination::Ftp ? kStale : before.value(QLatin1String(name));
+    };
     TSitePublishInfo changed;
     publish(*site, pmChangedOnly, c.to, changed, &log);
     EXPECT_TRUE(changed.Errors().isEmpty()) << changed.Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(changed.PageWritten(site->FindPageByName(QStringLiteral("contact"))));
     const QHash<QString, QByteArray> now = filesIn(dest);
     const auto text = [&](QByteArray bytes) {
       if (c.to == Destination::Ftp) bytes.replace("\r\n", "\n");
@@ -315,8 +327,8 @@ TEST_F(PublishRenamed, ChangedFilesOnlySendsThePagesThatLinkedARemovedPage) {
     EXPECT_FALSE(now.value(QStringLiteral("sitemap.xml")).contains("about"));
     EXPECT_TRUE(now.value(QStringLiteral("sitemap.xml")).contains("index.html"));
     // Unchanged and naming no removed page: not sent. Nothing is deleted.
-    EXPECT_EQ(now.value(QStringLiteral("contact.html")), kStale);
-    EXPECT_EQ(now.value(QStringLiteral("about.html")), kStale);
+    EXPECT_EQ(now.value(QStringLiteral("contact.html")), kept("contact.html"));
+    EXPECT_EQ(now.value(QStringLiteral("about.html")), kept("about.html"));
     EXPECT_FALSE(now.contains(QStringLiteral("ueber.html")));
     EXPECT_TRUE(changed.OldPageFiles().isEmpty());
     EXPECT_EQ(changed.RemovedPageFiles(), QStringList{QStringLiteral("about.html")});
@@ -393,7 +405,6 @@ TEST_F(PublishRenamed, ARemovedPageNamesItsFileOnlyWhenItWasPublishedAndNoPageTa
     TSitePublishInfo first;
     publish(site, pmAll, Destination::Folder, first, nullptr);
     c.change(site);
-    ASSERT_TRUE(writeFile(folder_ + QStringLiteral("sitemap.xml"), kStale));
     TSitePublishInfo changed;
     publish(site, pmChangedOnly, Destination::Folder, changed, nullptr);
     QStringList written;
@@ -403,7 +414,7 @@ TEST_F(PublishRenamed, ARemovedPageNamesItsFileOnlyWhenItWasPublishedAndNoPageTa
     EXPECT_EQ(changed.RemovedPageFiles(), c.removed);
     EXPECT_EQ(OldPageFilesMessage(changed, QStringLiteral("in ") + folder_).join('\n').contains("removed pages"),
               !c.removed.isEmpty());
-    EXPECT_EQ(readFile(folder_ + QStringLiteral("sitemap.xml")) != kStale, c.sitemap);
+    EXPECT_EQ(changed.HasTarget(TPublishList::Root, QStringLiteral("sitemap.xml")), c.sitemap);
     // Once published, a removal is not named again.
     TSitePublishInfo again;
     publish(site, pmChangedOnly, Destination::Folder, again, nullptr);
@@ -474,8 +485,14 @@ TEST_F(PublishLinkStyles, ChangedFilesOnlySendsThePagesThatCarryTheStyles) {
       const QHash<QString, QByteArray> expected = exportOf(*site);
       ASSERT_TRUE(expected.value(QStringLiteral("index.html")).contains("font-size:17px"));
 
+      // What is not sent keeps this content on the server, which is not
+      // looked at; a folder is read, and keeps its own.
       const QHash<QString, QByteArray> stale = filesIn(dest);
-      for (auto it = stale.cbegin(); it != stale.cend(); ++it) ASSERT_TRUE(writeFile(dest + it.key(), kStale));
+      if (to == Destination::Ftp)
+        for (auto it = stale.cbegin(); it != stale.cend(); ++it) ASSERT_TRUE(writeFile(dest + it.key(), kStale));
+      const auto kept = [&](const char* name) {
+        return to == Destination::Ftp ? kStale : stale.value(QLatin1String(name));
+      };
       TSitePublishInfo changed;
       publish(*site, pmChangedOnly, to, changed, &log);
       EXPECT_TRUE(changed.Errors().isEmpty()) << changed.Errors().join(QLatin1Char('\n')).toStdString();
@@ -485,8 +502,9 @@ TEST_F(PublishLinkStyles, ChangedFilesOnlySendsThePagesThatCarryTheStyles) {
         return QString::fromLatin1(bytes);
       };
       EXPECT_EQ(text(now.value(QStringLiteral("index.html"))), text(expected.value(QStringLiteral("index.html"))));
-      EXPECT_EQ(now.value(QStringLiteral("about.html")), kStale);
-      EXPECT_EQ(now.value(QStringLiteral("contact.html")), kStale);
+      EXPECT_EQ(now.value(QStringLiteral("about.html")), kept("about.html"));
+      EXPECT_EQ(now.value(QStringLiteral("contact.html")), kept("contact.html"));
+      EXPECT_EQ(changed.WrittenPageCount(), 1);
 
       reopen(site);
       TSitePublishInfo again;

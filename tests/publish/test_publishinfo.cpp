@@ -119,11 +119,12 @@ TEST_F(CollectTest, WhatEachModeLists) {
     bool linksChanged;
     bool picture, link;
   };
+  // Changed files only lists what all files lists: the marks older programs
+  // left describe no place, and the place's record leaves out what it holds.
   const QList<Case> cases = {
       {0, "0", true, "0", true, false, false},  {1, "1", false, "1", false, true, true},
-      {2, "1", false, "1", false, false, false}, {2, "0", false, "1", false, true, false},
-      {2, "1", true, "1", false, true, false},   {2, "1", false, "", false, false, true},
-      {2, "1", false, "1", true, false, true},
+      {2, "1", false, "1", false, true, true},  {2, "0", false, "1", false, true, true},
+      {2, "1", true, "1", false, true, true},   {2, "1", false, "", false, true, true},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << tc.mode << " fp " << tc.fp << " lp " << tc.lp);
@@ -160,17 +161,23 @@ TEST_F(CollectTest, BackgroundPictureAndSound) {
 TEST_F(CollectTest, ReservedNamesAreNotTakenByOtherFiles) {
   makePicture(dir_ + "a/photo.png", 4, 4, Qt::red);
   makePicture(dir_ + "b/photo.png", 4, 4, Qt::blue);
+  // Pages only: nothing is sent, the names stay taken all the same.
   TSitePublishInfo job;
-  job.Mode = 2;
+  job.Mode = pmPagesOnly;
   TXMLWebComponent* kept = image(dir_ + "a/photo.png");
-  kept->SetAttr("fp", "1");  // unchanged: not sent, its name stays taken
-  TXMLWebComponent* changed = image(dir_ + "b/photo.png");
+  TXMLWebComponent* other = image(dir_ + "b/photo.png");
   CollectPublishFiles(page_, &job, kept);
-  CollectPublishFiles(page_, &job, changed);
+  CollectPublishFiles(page_, &job, other);
   EXPECT_EQ(kept->GetAttr("exportfilename"), "images/photo.png");
-  EXPECT_EQ(changed->GetAttr("exportfilename"), "images/photo1.png");
-  ASSERT_EQ(job.Pictures().size(), 1);
-  EXPECT_EQ(job.Pictures()[0].target, "photo1.png");
+  EXPECT_EQ(other->GetAttr("exportfilename"), "images/photo1.png");
+  EXPECT_TRUE(job.Pictures().isEmpty());
+  // Changed files only lists both, each under its own name.
+  TSitePublishInfo changed;
+  changed.Mode = pmChangedOnly;
+  CollectPublishFiles(page_, &changed, kept);
+  CollectPublishFiles(page_, &changed, other);
+  ASSERT_EQ(changed.Pictures().size(), 2);
+  EXPECT_EQ(changed.Pictures()[1].target, "photo1.png");
 }
 
 TEST_F(CollectTest, PictureNamesOfImageObjects) {
@@ -224,9 +231,9 @@ TEST_F(CollectTest, PublishingFileDestinations) {
       {2, 1, "", {"robots.txt", "pic.png", "doc.pdf"}, {}, {}},
       {3, 1, "", {}, {"robots.txt", "pic.png", "doc.pdf"}, {}},
       {4, 1, "", {}, {}, {"robots.txt", "pic.png", "doc.pdf"}},
-      // Links published before do not hold back a file sent to the link folder.
+      // The marks of older programs hold nothing back.
       {4, 2, "0", {}, {}, {"robots.txt", "pic.png", "doc.pdf"}},
-      {4, 2, "1", {}, {}, {}},
+      {4, 2, "1", {}, {}, {"robots.txt", "pic.png", "doc.pdf"}},
       {4, 0, "0", {}, {}, {}},
   };
   for (const Case& tc : cases) {

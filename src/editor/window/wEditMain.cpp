@@ -331,9 +331,26 @@ void TfrmEditMain::actDocumentPropertiesExecute() {
 void TfrmEditMain::actFilePublishExecute() {
   const auto& run = EditorDialogs().publish;
   if (!CurrentSite || !run) return;
+  // Whether the user had edits unsaved, and the files the pages go under:
+  // the dialog may rename pages, which is an edit of the user's too.
+  const bool saved = !CurrentSite->IsChanged() && !CurrentSite->GetFileName().isEmpty();
+  const auto pageFiles = [] {
+    QStringList files;
+    for (int i = 0; i < CurrentSite->GetPageCount(); ++i)
+      if (TXMLWebPage* p = CurrentSite->GetPage(i)) files << p->GetId() + QLatin1Char('/') + p->GetFileName();
+    return files;
+  };
+  const QStringList before = pageFiles();
   if (!run(this)) return;
-  // Publishing wrote its state into the site, and the dialog may rename pages.
-  CurrentSite->SetModified(true);
+  // Publishing wrote what its place received into the site. A saved site
+  // keeps it at once, as Save does (the same check that the file on disk is
+  // still the one this window read); with edits unsaved it waits for them.
+  if (saved && pageFiles() == before && SaveSiteTo(CurrentSite->GetFileName())) {
+    // Saved: nothing of the user's to ask about at Exit.
+  } else {
+    CurrentSite->SetModified(true);
+    CurrentSite->SetPublicationsUnsaved(true);
+  }
   // The dialog may have renamed pages: the nodes follow, the page shown stays.
   QTreeWidgetItem* root = pageRoot();
   if (root && currentPage_) {
@@ -745,8 +762,12 @@ bool TfrmEditMain::QuerySaveChanges() {
   if (!CurrentSite->IsChanged()) return true;
   const bool named = !CurrentSite->GetFileName().isEmpty();
   const QString name = named ? CurrentSite->GetSiteName() : QStringLiteral("untitled");
-  const int answer = ShowMessageBox(this, QStringLiteral("Save changes to %1? ").arg(name),
-                                    MB_YESNOCANCEL | MB_ICONWARNING);
+  QString question = QStringLiteral("Save changes to %1? ").arg(name);
+  if (CurrentSite->GetPublicationsUnsaved())
+    question += QStringLiteral(
+        "\r\n\r\nThe publications since the last save are unsaved too: without them the next publication of "
+        "changed files only sends again what was published since.");
+  const int answer = ShowMessageBox(this, question, MB_YESNOCANCEL | MB_ICONWARNING);
   if (answer == IDNO) return true;
   if (answer != IDYES) return false;
   // A save that fails keeps the site open: the user must not lose it.

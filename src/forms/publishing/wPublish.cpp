@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCoreApplication>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -477,6 +479,8 @@ void TfrmPublish::pageNameEdited(const QString& text) {
 void TfrmPublish::extEdited(const QString& text) {
   if (filling_ || !selectedPage_ || text.isEmpty() || text == selectedPage_->GetExt()) return;
   selectedPage_->SetExt(text.startsWith(QLatin1Char('.')) ? text : QLatin1Char('.') + text);
+  // The page's file is renamed: the site keeps it only when it is saved.
+  pageNamesChanged_ = true;
 }
 
 bool TfrmPublish::eventFilter(QObject* watched, QEvent* event) {
@@ -549,13 +553,24 @@ bool TfrmPublish::publishFtp() {
     // stay with the profile.
     profiles_[sel].TrustedCertificate = state.Profile().TrustedCertificate;
     profiles_[sel].CertificateSeen = state.Profile().CertificateSeen;
-    // A publication that found nothing to send has ended as well: the log
-    // said "Publishing Completed ! ".
-    const bool nothingToSend = state.Job()->FileCount() == 0 && state.Job()->Errors().isEmpty();
-    succeeded = state.Succeeded() || nothingToSend;
-    // Nothing to send is published too: a removal that no page showed is
-    // not told again.
-    if (state.Succeeded() || nothingToSend) MarkSitePublished(site_, state.Job());
+    // None when the window had to leave the job to an upload that would not stop.
+    if (TSitePublishInfo* job = state.Job()) {
+      // A publication that found nothing to send has ended as well: the log
+      // said "Publishing Completed ! ".
+      const bool nothingToSend = job->FileCount() == 0 && job->Errors().isEmpty();
+      succeeded = state.Succeeded() || nothingToSend;
+      // Nothing to send is published too: a removal that no page showed is
+      // not told again.
+      if (succeeded) {
+        MarkSitePublished(site_, job);
+        recorded_ = true;
+      } else if (job->AnyBegun()) {
+        // Failed, stopped or closed: what the server confirmed counts, and
+        // the file cut is no longer taken for what the server holds.
+        RecordPublication(site_, *job, false);
+        recorded_ = true;
+      }
+    }
   }
   // After a failure the dialog is there for another try.
   if (succeeded) accept();
@@ -582,8 +597,22 @@ void TfrmPublish::publishLocal() {
     FillJob(&job);
     job.OutputFolder = path;
     job.Place = FolderPlace(path);
+    // A long publication shows how far it is, and the windows keep being
+    // drawn; what the user types waits for its end.
+    QProgressDialog progress(QStringLiteral("Publishing into %1 ...").arg(QDir::toNativeSeparators(path)), QString(),
+                             0, 0, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    job.OnProgress = [&progress](int done, int total) {
+      progress.setMaximum(qMax(total, 1));
+      progress.setValue(qMin(done, qMax(total, 1)));
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     PublishSite(site_, &job, true);
+    job.OnProgress = nullptr;
+    progress.reset();
     MarkSitePublished(site_, &job);
+    recorded_ = true;
     // Always a word at the end: files written, nothing to write, or why not.
     const QString shown = QDir::toNativeSeparators(path);
     const QStringList told = job.Errors() + job.Notes() + OldPageFilesMessage(job, QStringLiteral("in ") + shown) +

@@ -34,8 +34,12 @@ class TfrmPublish : public QDialog {
   explicit TfrmPublish(QWidget* parent = nullptr, TXMLWebSite* site = nullptr);
   ~TfrmPublish() override;  // saves the profiles
 
-  // Set when the dialog renamed a page: the editor marks the site modified.
+  // Set when the dialog renamed a page or changed its extension: the editor
+  // marks the site modified.
   bool PageNamesChanged() const { return pageNamesChanged_; }
+  // Set when a publication, finished or not, changed the site's record of
+  // what its places hold.
+  bool Recorded() const { return recorded_; }
 
   void FillJob(TSitePublishInfo* job) const;
   const QList<TFTPProfile>& Profiles() const { return profiles_; }
@@ -107,6 +111,7 @@ class TfrmPublish : public QDialog {
   QString lastChoice_;
   TXMLWebPage* selectedPage_ = nullptr;
   bool pageNamesChanged_ = false;
+  bool recorded_ = false;
   bool needsRefresh_ = false;
   bool filling_ = false;
 };

@@ -42,6 +42,9 @@
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "publish/PreviewBuilder.h"
+#include "publish/PublishRecord.h"
+#include "publish/SitePublish.h"
+#include "publish/cwPublishInfo.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/IniFile.h"
@@ -913,25 +916,100 @@ TEST(EditorWindow, PublishingKeepsThePageShownAndRenamesItsNodes) {
   TXMLWebPage* shown = f.editor->CurrentPage();
   struct Case {
     bool published;
-    bool modified;
+    bool modified;  // the renamed pages are an edit of the user's: they wait for a save
+    const char* first;
+    const char* third;
   };
-  for (const Case c : {Case{false, false}, Case{true, true}}) {
+  for (const Case c : {Case{false, false, "home", "mail"}, Case{true, true, "start", "post"}}) {
     SCOPED_TRACE(c.published);
     CurrentSite->SetModified(false);
     EditorDialogs().publish = [&](QWidget*) {
-      CurrentSite->GetPage(0)->SetName("home");
-      CurrentSite->GetPage(2)->SetName("mail");
+      CurrentSite->GetPage(0)->SetName(c.first);
+      CurrentSite->GetPage(2)->SetName(c.third);
       return c.published;
     };
     f.editor->actFilePublishExecute();
     EXPECT_EQ(CurrentSite->GetModified(), c.modified);
     EXPECT_EQ(f.editor->CurrentPage(), shown);
-    EXPECT_EQ(f.editor->pageTree()->currentItem()->text(0), c.published ? "mail" : "contact");
+    EXPECT_EQ(f.editor->pageTree()->currentItem()->text(0), c.published ? c.third : "contact");
   }
   EditorDialogs().publish = nullptr;
-  EXPECT_EQ(f.pageNodes(), (QStringList{"home", "about", "mail"}));
-  EXPECT_EQ(f.editor->objectTree()->topLevelItem(0)->text(0), "mail");
-  EXPECT_EQ(f.editor->Caption(), "demo - mail");
+  EXPECT_EQ(f.pageNodes(), (QStringList{"start", "about", "post"}));
+  EXPECT_EQ(f.editor->objectTree()->topLevelItem(0)->text(0), "post");
+  EXPECT_EQ(f.editor->Caption(), "demo - post");
+}
+
+// Publishing a saved site keeps what the place received with the site at
+// once, so Exit asks nothing; with edits of the user's unsaved the record
+// waits for them and the question says so; a site file another program
+// changed since is not written over without asking.
+TEST(EditorWindow, APublicationIsSavedWithASavedSiteAndExitAsksOnlyAboutEdits) {
+  Doubles doubles;
+  EditorFixture f;
+  const QString file = copyDemoSite();
+  f.editor->OpenSite(file, false);
+  ASSERT_FALSE(CurrentSite->IsChanged());
+  const QString folder = test::makeTempDir("pub");
+  // What the publishing dialog does for a folder.
+  EditorDialogs().publish = [&](QWidget*) {
+    TSitePublishInfo job;
+    job.OutputFolder = folder;
+    job.Place = FolderPlace(folder);
+    job.Mode = pmChangedOnly;
+    PublishSite(CurrentSite, &job, true);
+    MarkSitePublished(CurrentSite, &job);
+    return true;
+  };
+  const auto recordOnDisk = [&] {
+    TXMLWebSite onDisk;
+    EXPECT_EQ(onDisk.LoadFromFile(file), 1);
+    return ReadPlaceFiles(&onDisk, FolderPlace(folder)).Count();
+  };
+  f.editor->actFilePublishExecute();
+  EXPECT_FALSE(CurrentSite->IsChanged());
+  EXPECT_GT(recordOnDisk(), 0);
+  doubles.boxes->boxes.clear();
+  EXPECT_TRUE(f.editor->QuerySaveChanges());
+  EXPECT_TRUE(doubles.boxes->texts().isEmpty()) << doubles.boxes->texts().join('\n').toStdString();
+
+  // An edit unsaved: the publication's record waits with it.
+  QDir(folder).removeRecursively();
+  CurrentSite->SetModified(true);
+  f.editor->actFilePublishExecute();
+  EXPECT_TRUE(CurrentSite->GetPublicationsUnsaved());
+  doubles.boxes->answers = {IDCANCEL};
+  EXPECT_FALSE(f.editor->QuerySaveChanges());
+  ASSERT_EQ(doubles.boxes->boxes.size(), 1);
+  EXPECT_EQ(doubles.boxes->boxes[0].text,
+            "Save changes to demo? \r\n\r\nThe publications since the last save are unsaved too: without them the "
+            "next publication of changed files only sends again what was published since.");
+  doubles.boxes->answers = {IDYES};
+  EXPECT_TRUE(f.editor->QuerySaveChanges());
+  EXPECT_FALSE(CurrentSite->IsChanged());
+  EXPECT_FALSE(CurrentSite->GetPublicationsUnsaved());
+
+  // Another program wrote the site file since: the publication asks before
+  // writing over it, and No keeps the record in the window, unsaved.
+  {
+    QFile other(file);
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write("\n<!-- another program -->\n");
+  }
+  const QByteArray theirs = [&] {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  }();
+  QDir(folder).removeRecursively();
+  doubles.boxes->boxes.clear();
+  doubles.boxes->answers = {IDNO};
+  f.editor->actFilePublishExecute();
+  ASSERT_EQ(doubles.boxes->boxes.size(), 1);
+  EXPECT_TRUE(CurrentSite->IsChanged());
+  EXPECT_TRUE(CurrentSite->GetPublicationsUnsaved());
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  EXPECT_EQ(in.readAll(), theirs);
+  EditorDialogs().publish = nullptr;
 }
 
 // The tree commands share keys (F2 in both trees): each acts in its own tree.

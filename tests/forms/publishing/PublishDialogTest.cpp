@@ -302,7 +302,7 @@ TEST_F(PublishDialog, SettingsChooseTheControls) {
   }
 }
 
-TEST_F(PublishDialog, ExtensionAndPageNames) {
+TEST_F(PublishDialog, Extension) {
   TfrmPublish dlg;
   TXMLWebPage* index = site_.GetPage(0);
   ASSERT_NE(index, nullptr);
@@ -311,7 +311,14 @@ TEST_F(PublishDialog, ExtensionAndPageNames) {
   QFocusEvent out(QEvent::FocusOut);
   QCoreApplication::sendEvent(dlg.cbExt->lineEdit(), &out);
   EXPECT_EQ(dlg.cbExt->currentText(), QStringLiteral(".htm"));
+  // A new extension renames the page's file: an edit the site must keep.
+  EXPECT_TRUE(dlg.PageNamesChanged());
+}
 
+TEST_F(PublishDialog, PageNames) {
+  TfrmPublish dlg;
+  TXMLWebPage* index = site_.GetPage(0);
+  ASSERT_NE(index, nullptr);
   dlg.cbPageName->setEditText(QStringLiteral("About"));  // another page's name
   EXPECT_EQ(index->GetName(), QStringLiteral("index"));
   EXPECT_EQ(boxes().texts().last(),

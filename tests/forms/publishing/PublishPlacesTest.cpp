@@ -12,6 +12,7 @@
 #include "model/dwWebPage.h"
 #include "platform/FtpSession.h"
 #include "platform/PasswordStore.h"
+#include "publish/PublishRecord.h"
 #include "publish/PublishTestUtil.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
@@ -104,7 +105,7 @@ class PublishPlaces : public test::PublishTest {
   }
   // Publishes the open site to the test server's folder "www" through the
   // dialog and its state window; the window's log.
-  QString publishFtp(bool changedOnly) {
+  QString publishFtp(bool changedOnly, bool completes = true) {
     QDir().mkpath(server().root() + QStringLiteral("www"));
     TfrmPublish dlg;
     dlg.rbRemote->click();
@@ -138,7 +139,7 @@ class PublishPlaces : public test::PublishTest {
       w.btnOK->click();
     };
     dlg.Publish();
-    EXPECT_EQ(dlg.result(), int(QDialog::Accepted)) << log.toStdString();
+    EXPECT_EQ(dlg.result() == int(QDialog::Accepted), completes) << log.toStdString();
     return log;
   }
   QString serverFolder() { return server().root() + QStringLiteral("www/"); }
@@ -270,14 +271,15 @@ TEST_F(PublishPlaces, TwoPlacesAreKeptApartAcrossSaveAndReopen) {
   reopen(site);
   site->FindPageByName(QStringLiteral("contact"))->SetBodyAttr(QStringLiteral("title"), QStringLiteral("Write to us"));
   reopen(site);
+  // The page; the site map is the same but for its dates, and stays.
   const QString toA = publishLocal(a, true);
-  EXPECT_TRUE(toA.startsWith(QStringLiteral("2 files written into "))) << toA.toStdString();  // the page, the site map
+  EXPECT_TRUE(toA.startsWith(QStringLiteral("1 file written into "))) << toA.toStdString();
   EXPECT_TRUE(readFile(a + QStringLiteral("contact.html")).contains("Write to us"));
   reopen(site);
   EXPECT_TRUE(publishLocal(a, true).startsWith(QStringLiteral("Nothing to send")));
   const QString toB = publishLocal(b, true);
   EXPECT_TRUE(readFile(b + QStringLiteral("contact.html")).contains("Write to us")) << toB.toStdString();
-  EXPECT_TRUE(toB.startsWith(QStringLiteral("2 files written into "))) << toB.toStdString();
+  EXPECT_TRUE(toB.startsWith(QStringLiteral("1 file written into "))) << toB.toStdString();
   EXPECT_TRUE(publishLocal(b, true).startsWith(QStringLiteral("Nothing to send")));
 }
 
@@ -290,9 +292,110 @@ TEST_F(PublishPlaces, AFileAFolderLostIsWrittenAgain) {
   ASSERT_TRUE(QFile::remove(folder + QStringLiteral("about.html")));
   ASSERT_TRUE(QFile::remove(folder + QStringLiteral("images/photo.png")));
   const QString told = publishLocal(folder, true);
-  // The two, and the site map, whose dates go with the pages.
-  EXPECT_TRUE(told.startsWith(QStringLiteral("3 files written into "))) << told.toStdString();
+  // The two; the site map is the same but for its dates, and stays.
+  EXPECT_TRUE(told.startsWith(QStringLiteral("2 files written into "))) << told.toStdString();
   expectSameFiles(filesIn(folder), exportOf(*site));
+}
+
+// A page and a picture of the folder changed by hand (or by another
+// program): changed files only reads the folder and writes them again, and
+// the closing words stay true.
+TEST_F(PublishPlaces, AFileChangedByHandInTheFolderIsWrittenAgain) {
+  auto site = fixtureSite();
+  const QString folder = test::makeTempDir(QStringLiteral("pub"));
+  publishLocal(folder, false);
+  ASSERT_TRUE(writeFile(folder + QStringLiteral("about.html"), "<p>edited by hand</p>"));
+  ASSERT_TRUE(writeFile(folder + QStringLiteral("images/photo.png"), "not the picture"));
+  const QString told = publishLocal(folder, true);
+  EXPECT_TRUE(told.startsWith(QStringLiteral("2 files written into ") + QDir::toNativeSeparators(folder) +
+                              QStringLiteral(". ")))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral(" already there as they are now."))) << told.toStdString();
+  expectSameFiles(filesIn(folder), exportOf(*site));
+  const QString again = publishLocal(folder, true);
+  EXPECT_TRUE(again.startsWith(QStringLiteral("Nothing to send into "))) << again.toStdString();
+}
+
+// A publication to a server cut after one changed file of two (the server
+// went away while the second was sent): the file that arrived counts, the
+// cut one is unknown. The old files put back on this computer, changed
+// files only sends what the server lacks: it then holds what an export
+// writes.
+TEST_F(PublishPlaces, AnUploadCutAfterOneFileOfTwoRecordsWhatArrived) {
+  ASSERT_TRUE(server().problem().isEmpty()) << "no test FTP server: " << server().problem().toStdString();
+  auto site = fixtureSite();
+  const QString dir = QFileInfo(site->GetFileName()).absolutePath() + QLatin1Char('/');
+  publishFtp(false);
+  const QString photo = dir + QStringLiteral("pics/photo.png"), manual = dir + QStringLiteral("docs/manual.pdf");
+  const QByteArray oldPhoto = readFile(photo), oldManual = readFile(manual);
+  ASSERT_FALSE(oldPhoto.isEmpty());
+  ASSERT_FALSE(oldManual.isEmpty());
+  makePicture(photo, 40, 30, Qt::yellow);
+  ASSERT_TRUE(writeFile(manual, "%PDF-1.1\n" + QByteArray(300000, 'm')));
+  test::FtpTestServer::Options cut;
+  cut.stopInUploadOf = QStringLiteral("manual.pdf*");
+  cut.stopAfterBytes = 1;
+  ASSERT_TRUE(server().restart(cut));
+  const QString failed = publishFtp(true, false);
+  EXPECT_TRUE(failed.contains(QStringLiteral("Publishing Failed ! "))) << failed.toStdString();
+  EXPECT_TRUE(failed.contains(QStringLiteral("manual.pdf"))) << failed.toStdString();
+  ASSERT_TRUE(server().waitUntilStopped());
+  ASSERT_NE(server().fileContent(QStringLiteral("www/images/photo.png")), oldPhoto) << "the picture did not arrive";
+
+  ASSERT_TRUE(server().restart(test::FtpTestServer::Options()));
+  ASSERT_TRUE(writeFile(photo, oldPhoto));
+  ASSERT_TRUE(writeFile(manual, oldManual));
+  reopen(site);
+  const QString log = publishFtp(true);
+  EXPECT_TRUE(log.contains(QStringLiteral("2 files sent to the server."))) << log.toStdString();
+  Files now = filesIn(serverFolder());
+  EXPECT_FALSE(now.contains(QStringLiteral("files/manual.pdf.tavolin-part"))) << log.toStdString();
+  expectSameFiles(now, exportOf(*site));
+}
+
+// A site file whose record names the user's own file as a page's old file
+// (a folder's precious-notes.html, with the very bytes it holds, and the
+// same on a server), and a page renamed after the user replaced its file in
+// the folder by one of theirs: no publication tells the user to remove
+// them, and nothing touches them.
+TEST_F(PublishPlaces, AHostileRecordNamesNoFileOfTheUser) {
+  ASSERT_TRUE(server().problem().isEmpty()) << "no test FTP server: " << server().problem().toStdString();
+  auto site = fixtureSite();
+  const QString folder = test::makeTempDir(QStringLiteral("pub"));
+  const QByteArray notes = "my own notes";
+  ASSERT_TRUE(writeFile(folder + QStringLiteral("precious-notes.html"), notes));
+  QDir().mkpath(serverFolder());
+  ASSERT_TRUE(writeFile(serverFolder() + QStringLiteral("precious-notes.html"), notes));
+  const QString aboutId = site->FindPageByName(QStringLiteral("about"))->GetId();
+  // As another program or person would write it: no seal of this user's.
+  PlaceFiles planted;
+  planted.Received({QStringLiteral("precious-notes.html"), ContentDigest(notes), aboutId, false});
+  WritePlaceFiles(site.get(), FolderPlace(folder), planted);
+  TFTPSiteInfo profile;
+  profile.Host = QStringLiteral("127.0.0.1");
+  profile.Port = server().port();
+  profile.UserName = server().user();
+  profile.RemoteFolder = QStringLiteral("www");
+  WritePlaceFiles(site.get(), FtpPlace(profile), planted);
+  reopen(site);
+
+  const QString told = publishLocal(folder, true);
+  EXPECT_FALSE(told.contains(QStringLiteral("precious-notes"))) << told.toStdString();
+  const QString log = publishFtp(true);
+  EXPECT_FALSE(log.contains(QStringLiteral("precious-notes"))) << log.toStdString();
+  EXPECT_EQ(readFile(folder + QStringLiteral("precious-notes.html")), notes);
+  EXPECT_EQ(server().fileContent(QStringLiteral("www/precious-notes.html")), notes);
+
+  // The folder's about.html became the user's own; then the page is renamed.
+  ASSERT_TRUE(writeFile(folder + QStringLiteral("about.html"), notes));
+  site->FindPageByName(QStringLiteral("about"))->SetName(QStringLiteral("ueber"));
+  reopen(site);
+  const QString renamed = publishLocal(folder, true);
+  EXPECT_FALSE(renamed.contains(QStringLiteral("old files"))) << renamed.toStdString();
+  EXPECT_EQ(readFile(folder + QStringLiteral("about.html")), notes);
+  // The server's about.html is the one this program sent: it is named.
+  const QString renamedLog = publishFtp(true);
+  EXPECT_TRUE(renamedLog.contains(QStringLiteral("    about.html"))) << renamedLog.toStdString();
 }
 
 // A site file as older programs wrote it: every page marked published, a
