@@ -419,13 +419,24 @@ TFontStyles runStyles(const TFontInfo& s) { return s.Jump ? TFontStyles(s.Style 
 
 }  // namespace
 
+// The sizes the shared style sheet of generated pages (default.css) has a
+// class for; a text of another size names its size itself, or a browser
+// would set it in the text box's own size and lay it out larger or smaller
+// than the text box does.
+bool SharedSheetHasSize(int points) {
+  if (points >= 1 && points <= 36) return true;
+  for (const int p : {40, 44, 48, 54, 60, 66, 72, 80, 96})
+    if (points == p) return true;
+  return false;
+}
+
 QByteArray GetBodyOnlyRunFontOpenTags(const TFontInfo& s, const TFontInfo& d, bool pxMode) {
   QByteArray attrs, style;
   if (!s.Jump && s.Color != d.Color) attrs += " color=" + colorAttr(s.Color);
   if (!sameText(s.FontName, "Symbol") && !sameText(s.FontName, "arial"))
     attrs += " face=\"" + EscapeHTMLAttr(s.FontName) + "\"";
   if (s.Size != d.Size) {
-    if (pxMode)
+    if (pxMode || !SharedSheetHasSize(s.Size))
       style += "font-size:" + QByteArray::number(PointsToPixels(s.Size)) + "px;";
     else
       attrs += " class=\"ws" + QByteArray::number(s.Size) + "\"";

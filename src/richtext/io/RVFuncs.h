@@ -63,6 +63,9 @@ QByteArray GetMarkerFontCSS(const TRVMarkerFont& font, bool withFamily);
 
 // Pixels at 96 dpi of a point size, halves to even.
 int PointsToPixels(int points);
+// Whether the shared style sheet of generated pages has a class for a text
+// size (points): a run of another size names its size in pixels.
+bool SharedSheetHasSize(int points);
 // The body-only writer's wrapper (style 0) and run tags (style S against style 0).
 QByteArray GetBodyOnlyFontOpenTags(const TFontInfo& s, const TFontInfo& d, bool pxMode);
 QByteArray GetBodyOnlyFontCloseTags(const TFontInfo& s, const TFontInfo& d, bool pxMode);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "common/TestEnv.h"
+
 using namespace tavolin;
 
 TEST(RVFuncs, EscapingAndColours) {
@@ -169,6 +173,22 @@ TEST(RVFuncs, StyleTagsCloseInReverseAndOpenInOrderTable) {
   EXPECT_EQ(GetMarkerFontCloseTags(m, boldItalic, false), "<B></FONT>");
 }
 
+// Every size the writer names by a class has that class in the shared style
+// sheet of generated pages, at the size the text box sets it in.
+TEST(RVFuncs, EverySizeNamedByAClassIsInTheSharedStyleSheet) {
+  QFile f(test::dataPath("Component/default.css"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString css = QString::fromUtf8(f.readAll());
+  int named = 0;
+  for (int points = 1; points <= 200; ++points) {
+    if (!SharedSheetHasSize(points)) continue;
+    ++named;
+    EXPECT_TRUE(css.contains(QStringLiteral(".ws%1{font-size:%2px}").arg(points).arg(PointsToPixels(points))))
+        << points;
+  }
+  EXPECT_GE(named, 36);
+}
+
 TEST(RVFuncs, BodyOnlyWrapperAndRunTags) {
   TFontInfo base;  // Arial 10 pt, window text
   EXPECT_EQ(GetBodyOnlyFontOpenTags(base, base, false), "<div class=\"tvld\">");
@@ -202,6 +222,12 @@ TEST(RVFuncs, BodyOnlyWrapperAndRunTags) {
        "<font style=\"background-color:#FFFF00;\">", "<font style=\"background-color:#FFFF00;\">", "</font>"},
       {"colour", [](TFontInfo& f) { f.Color = clRed; }, "<font color=\"#FF0000\">", "<font color=\"#FF0000\">",
        "</font>"},
+      // A superscript's small size and a size the shared style sheet has no
+      // class for are both set as the text box sets them.
+      {"5pt superscript", [](TFontInfo& f) { f.Size = 5; f.VShift = 30; },
+       "<font class=\"ws5\"><SUP>", "<font style=\"font-size:7px;\"><SUP>", "</SUP></font>"},
+      {"37pt", [](TFontInfo& f) { f.Size = 37; },
+       "<font style=\"font-size:49px;\">", "<font style=\"font-size:49px;\">", "</font>"},
   };
   for (const Case& c : cases) {
     TFontInfo s;
