@@ -54,7 +54,8 @@ QString ShownFileName(const QString& name) {
   QString out = QStringLiteral("\"");
   qsizetype shown = 0;
   for (const uint c : chars) {
-    if (shown == kShownChars) break;
+    // Escapes count by what they show: a name of control characters stays one short line.
+    if (out.size() > kShownChars) break;
     ++shown;
     switch (c) {
       case '\r': out += QStringLiteral("\\r"); continue;

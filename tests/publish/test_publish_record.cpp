@@ -244,6 +244,8 @@ TEST(PublishedNames, JudgedAsTheWritersJudgeThem) {
       {QStringLiteral("del\x7f.html"), false},
       {QStringLiteral("c1\u0085.html"), false},
       {QStringLiteral("line\u2028.html"), false},
+      {QString(100, QChar(0x7f)), false},       // each shown as four characters
+      {QString(100, QChar(0x2028)), false},     // each shown as six
       {QStringLiteral("a/b.html"), false},
       {QStringLiteral(".."), false},
       {QString(), false},
