@@ -221,16 +221,18 @@ struct LayoutFixture : EditorSiteFixture {
     QString out;  // the export's folder
     Drawn original, exported;
   };
+  // reopened: the site is saved and opened again before it is exported.
   Result importAndDraw(const QString& dir, const QString& name, const QString& body,
-                       const QString& head = QString()) {
+                       const QString& head = QString(), bool reopened = false) {
     return importBytesAndDraw(dir, name,
                               QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>%1</style>"
                                              "</head><body style=\"margin:8px;font:16px Arial\">%2</body></html>")
                                   .arg(head, body)
-                                  .toUtf8());
+                                  .toUtf8(),
+                              reopened);
   }
   // The same with the page's bytes as given.
-  Result importBytesAndDraw(const QString& dir, const QString& name, const QByteArray& bytes) {
+  Result importBytesAndDraw(const QString& dir, const QString& name, const QByteArray& bytes, bool reopened = false) {
     Result r;
     const QString file = dir + name + ".html";
     if (!writeFile(file, bytes)) return r;
@@ -240,7 +242,13 @@ struct LayoutFixture : EditorSiteFixture {
     if (!r.page) return r;
     r.out = makeTempDir("exported");
     QString report;
-    if (!ExportSiteToFolder(CurrentSite, r.out, &report)) return r;
+    TXMLWebSite opened;
+    TXMLWebSite* site = CurrentSite;
+    if (reopened) {
+      if (!CurrentSite->SaveToFile(dir + name + ".wss") || opened.LoadFromFile(dir + name + ".wss") != 1) return r;
+      site = &opened;
+    }
+    if (!ExportSiteToFolder(site, r.out, &report)) return r;
     r.original = drawnPage(dir, name + ".html");
     r.exported = drawnPage(r.out, r.page->GetName() + DefaultExt);
     return r;
@@ -600,7 +608,8 @@ TEST(PageImportLayout, ABlockThatScrollsSidewaysScrollsInTheExport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = f.importAndDraw(dir, c.name, c.body, QString::fromLatin1(c.head));
+    // Saved and opened again: the box still scrolls.
+    const auto r = f.importAndDraw(dir, c.name, c.body, QString::fromLatin1(c.head), true);
     EXPECT_DRAWN(r);
     // The page lets the reader reach every word, and so does the export.
     ASSERT_TRUE(r.original.word("lastword") && r.original.word("lastword")->shown);
