@@ -1,6 +1,7 @@
 #include "platform/FtpSession.h"
 
 #include "common/FtpTestServer.h"
+#include "common/TestWaits.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -804,11 +805,11 @@ TEST(FtpCertificateBytes, ReadAsOpensslReadsThem) {
              {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "30",
               "-utf8", "-subj", QStringLiteral("/CN=nas.local/O=Caf\u00E9 <NAS> \\, Ltd/C=DE"), "-keyout",
               dir + "key.pem", "-outform", "DER", "-out", der});
-  ASSERT_TRUE(make.waitForFinished(20000) && make.exitCode() == 0) << make.readAllStandardError().constData();
+  ASSERT_TRUE(make.waitForFinished(test::kReadyWaitMs) && make.exitCode() == 0) << make.readAllStandardError().constData();
   QProcess print;
   print.start(QStringLiteral("openssl"), {"x509", "-inform", "DER", "-in", der, "-noout", "-fingerprint", "-sha256",
                                           "-subject", "-nameopt", "RFC2253,-esc_msb"});
-  ASSERT_TRUE(print.waitForFinished(20000));
+  ASSERT_TRUE(print.waitForFinished(test::kReadyWaitMs));
   const QStringList lines = QString::fromUtf8(print.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 2);
   const QString printed = lines.at(0).trimmed();

@@ -2,6 +2,7 @@
 
 #include "common/FtpTestProfile.h"
 #include "common/FtpTestServer.h"
+#include "common/TestWaits.h"
 #include "common/MediaBytes.h"
 #include "common/TestEnv.h"
 #include "model/gwCommonFunc.h"
@@ -980,7 +981,7 @@ QString fingerprintOf(const QString& certFile) {
   ssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), certFile,
                                         QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
                                         QStringLiteral("-sha256")});
-  if (!ssl.waitForFinished(20000)) return QString();
+  if (!ssl.waitForFinished(test::kReadyWaitMs)) return QString();
   const QString out = QString::fromUtf8(ssl.readAllStandardOutput()).trimmed();
   return out.mid(out.indexOf(QLatin1Char('=')) + 1).toUpper();
 }

@@ -55,7 +55,7 @@ class FtpCertificateTrust : public test::PublishTest {
     ssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), certFile,
                                           QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
                                           QStringLiteral("-sha256")});
-    if (!ssl.waitForFinished(20000)) return QString();
+    if (!ssl.waitForFinished(test::kReadyWaitMs)) return QString();
     const QString out = QString::fromUtf8(ssl.readAllStandardOutput()).trimmed();
     return out.mid(out.indexOf(QLatin1Char('=')) + 1).toUpper();
   }
