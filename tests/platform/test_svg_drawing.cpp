@@ -19,6 +19,9 @@
 #include <atomic>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 #include "common/PictureBytes.h"
 #include "common/TextDrawing.h"
 #include "platform/PictureFile.h"
@@ -244,20 +247,30 @@ TEST(SvgDrawing, AStoppedDrawingEndsAtOnce) {
   SetSvgWorkLimitsForTest(1e18, 1e18);
   std::atomic<bool> stop{false};
   QString why;
-  QElapsedTimer clock;
+  // The drawing thread's processor time after the stop: a busy machine
+  // stretches the clock, not the work a drawing does before it looks.
+  clockid_t drawingClock;
+  ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &drawingClock), 0);
+  const auto cpuMs = [&] {
+    timespec t{};
+    clock_gettime(drawingClock, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  };
+  std::atomic<qint64> atStop{-1};
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    atStop = cpuMs();
     stop = true;
-    clock.start();
   });
   const QImage drawn = DrawSvgPicture(gradientFills(2000, 13000), QSize(), &why, &stop);
-  const qint64 after = clock.isValid() ? clock.elapsed() : -1;
+  const qint64 after = atStop >= 0 ? cpuMs() - atStop : -1;
   stopper.join();
   SetSvgWorkLimitsForTest(0, 0);
   EXPECT_TRUE(drawn.isNull());
   EXPECT_EQ(why, "stopped");
-  // Drawn whole, minutes; generous for a loaded machine.
-  EXPECT_LT(after, 30000);
+  // Drawn whole, minutes of processor time; a strip is well under a second.
+  EXPECT_GE(after, 0);
+  EXPECT_LT(after, 5000);
 }
 
 // Dashed curves land where the drawing drawn in one piece puts them: Qt's
