@@ -6,6 +6,7 @@
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "platform/FileUtil.h"
 #include "publish/ComponentHtmlKinds.h"
 #include "publish/ComponentHtmlParts.h"
 #include "publish/PublishUtil.h"
@@ -120,7 +121,10 @@ QString galleryLayout(const ComponentWriter& w, bool design) {
       link = PublishedUrlAt(w, "exportfiles", published, folder, name);
       src = thumbs ? PublishedUrlAt(w, "exportthumbs", published, folder, GalleryThumbName(prefix, name)) : link;
     } else {
-      src = LocalFileUrl(thumbs ? TempFolder + GalleryThumbName(prefix, name) : file, true, FileKind::Picture);
+      // A small picture that could not be made (a drawing past its budget):
+      // the picture itself stands in, as on the published page.
+      const QString thumb = TempFolder + GalleryThumbName(prefix, name);
+      src = LocalFileUrl(thumbs && IsRegularFile(thumb) ? thumb : file, true, FileKind::Picture);
       link = LocalFileUrl(file, true, FileKind::Picture);
     }
     int dw = nw, dh = nh;

@@ -803,11 +803,13 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
       // A metafile that cannot be played keeps the file it names.
       if (metafile && ReadSiteMetafile(NormalizeLocalPath(Attr(c, "src"))).isEmpty()) break;
       const QString name = DrawingName(c, folder, QStringLiteral("img"), ImageDrawingExt(c, metafile));
-      SetPreviewFile(c, name);
-      MakeDrawing(c, name, [&](const QString& file) {
+      const bool made = MakeDrawing(c, name, [&](const QString& file) {
         const auto draw = ImageDrawer(c, metafile);
         return draw && draw(file);
       });
+      // A turned copy not drawn (a drawing past its budget): the object
+      // shows its own file as it is, never a name no file was made under.
+      SetPreviewFile(c, made || !c->IsTransformed() ? name : Attr(c, "src"));
       break;
     }
     case ckShape:

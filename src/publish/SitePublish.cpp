@@ -353,6 +353,20 @@ void PublishRenderer::DrawPictures(const QList<TXMLWebPage*>& stale, const QList
 PublishRenderer* GetPublishRenderer() { return g_renderer; }
 void SetPublishRenderer(PublishRenderer* renderer) { g_renderer = renderer; }
 
+QString ShowPictureUnturned(TXMLWebComponent* c) {
+  if (!c || !c->HasNode() || (c->GetType() & 0x7F) != ckImage || !c->IsTransformed()) return QString();
+  const QString src = c->GetAttr(S("src"));
+  const QString shown = c->GetAttr(S("previewfile"));
+  if ((IsRegularFile(NormalizeLocalPath(shown)) && shown != src) || !IsRegularFile(NormalizeLocalPath(src)))
+    return QString();
+  QString why = c->GetPicture() ? QString() : c->GetPictureWhy();
+  if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+  if (!why.isEmpty()) why[0] = why[0].toLower();
+  if (shown != src) c->SetAttr(S("previewfile"), src);
+  return S("%1: the picture was not turned or mirrored (%2); the page shows the file as it is.")
+      .arg(src, why.isEmpty() ? S("it could not be drawn") : why);
+}
+
 void PrepareForPublish(TXMLWebPage* page, bool render, QStringList* notes) {
   if (!page) return;
   PublishRenderer* r = g_renderer;
@@ -393,17 +407,10 @@ void PrepareForPublish(TXMLWebPage* page, bool render, QStringList* notes) {
         // its own file and why, and the page shows that file as it is:
         // never a name the program meant to give its drawing.
         bool unturned = false;
-        if (render && c->IsTransformed() &&
-            (!IsRegularFile(NormalizeLocalPath(attr("previewfile"))) || attr("previewfile") == attr("src")) &&
-            IsRegularFile(NormalizeLocalPath(attr("src")))) {
-          unturned = true;
-          QString why = c->GetPicture() ? QString() : c->GetPictureWhy();
-          if (why.endsWith(QLatin1Char('.'))) why.chop(1);
-          if (!why.isEmpty()) why[0] = why[0].toLower();
-          if (notes)
-            *notes << S("%1: the picture was not turned or mirrored (%2); the page shows the file as it is.")
-                          .arg(attr("src"), why.isEmpty() ? S("it could not be drawn") : why);
-          c->SetAttr(S("previewfile"), attr("src"));
+        if (render) {
+          const QString note = ShowPictureUnturned(c);
+          unturned = !note.isEmpty();
+          if (notes && unturned) *notes << note;
         }
         if (c->IsResized() && (attrInt("resample") != 0 || c->IsTransformed())) {
           const QString preview = NormalizeLocalPath(attr("previewfile"));

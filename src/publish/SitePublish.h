@@ -12,6 +12,7 @@ namespace tavolin {
 struct RefusedSiteReference;
 
 class TSitePublishInfo;
+class TXMLWebComponent;
 class TXMLWebPage;
 class TXMLWebSite;
 
@@ -19,6 +20,13 @@ class TXMLWebSite;
 // notes, when given, gets a line for each picture that could not be drawn
 // (an SVG drawing past its budget), with why.
 void PrepareForPublish(TXMLWebPage* page, bool render, QStringList* notes = nullptr);
+
+// A turned or mirrored picture whose turned copy could not be made (its
+// "previewfile" is missing or its own file) shows its file as it is:
+// "previewfile" is pointed at that file, and the words that name it by its
+// own file and why are returned. Empty, and nothing changed, for any other
+// object. The export and the design view tell the same words.
+QString ShowPictureUnturned(TXMLWebComponent* component);
 
 // Writes the pages and fills the job's lists; with localExport also copies
 // every listed file into the output folder. Every file that could not be

@@ -63,6 +63,7 @@
 #include "publish/ComponentHtml.h"
 #include "publish/MetafilePictures.h"
 #include "publish/PreviewBuilder.h"
+#include "publish/SitePublish.h"
 #include "publish/PublishRecord.h"
 #include "publish/PublishRenderers.h"
 #include "publish/PublishUtil.h"
@@ -787,6 +788,7 @@ void TfrmEditMain::CloseSite() {
   wbEditor_->document()->clearAll();
   RebuildRecentMenu();
   currentPage_ = nullptr;
+  toldOnShowing_.clear();
   delete CurrentSite;
   CurrentSite = nullptr;
   setCaption(QString());
@@ -1394,6 +1396,16 @@ void TfrmEditMain::ShowPage() {
     if (dynamic_cast<TPictureRenderer*>(renderer)) renderer->DrawPictures({currentPage_}, {}, workingFolder_);
     renderer->BuildPreviews(currentPage_, workingFolder_);
   }
+  // A turned picture whose turned copy could not be made shows its file as
+  // it is, and is named with why once, in the export's words.
+  QStringList told;
+  for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+    const QString note = ShowPictureUnturned(currentPage_->GetComponent(i));
+    if (!note.isEmpty() && !toldOnShowing_.contains(note)) {
+      toldOnShowing_.insert(note);
+      told << note;
+    }
+  }
   ApplyBodyAttributes();
 
   treeUpdate_ = true;
@@ -1431,6 +1443,7 @@ void TfrmEditMain::ShowPage() {
   pageSwitchLock_ = false;
   UpdateUndoActions();
   actPageUpdate();
+  if (!told.isEmpty()) ShowInfoMessageFor(this, told.join(QLatin1Char('\n')));
 }
 
 void TfrmEditMain::ResetDocument() {

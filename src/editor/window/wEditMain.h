@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -501,6 +502,9 @@ class TfrmEditMain : public QMainWindow {
   // The save dialog's last file: Save as Backup starts from it.
   QString sdFileName_;
   QString workingFolder_;
+  // What showing the site's pages has told the user (pictures shown as
+  // their files are), each told once while the site is open.
+  QSet<QString> toldOnShowing_;
   QString caption_;
   QPoint lastClick_{250, 200};
   int mouseMode_ = 0;

@@ -5,14 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <memory>
 
 #include "editor/EditorTestUtil.h"
 #include "common/MetafileBuilder.h"
 #include "common/TestEnv.h"
+#include "common/TextDrawing.h"
+#include "editor/design/DesignDocument.h"
+#include "editor/design/DesignView.h"
+#include "editor/output/EditorSiteOutput.h"
 #include "editor/commands/cwClipBoard.h"
 #include "editor/window/wEditMain.h"
 #include "model/cwMruManager.h"
@@ -172,6 +180,137 @@ TEST(PagePreviews, EachShowingHasABudgetOfItsOwn) {
     f.editor->ShowPage();
     EXPECT_EQ(f.squares(), std::vector<int>{1}) << i;
   }
+}
+
+// A turned copy of a drawing that cannot be drawn (far more letters than a
+// drawing may have), whatever picture its site file names for it, shows in
+// the design view as its file is, and the drawing is named with why once,
+// by its own file: never a picture the program meant to make. Previewed,
+// the page shows the drawing itself for it and for a gallery's small
+// picture of it; exported, it is named once in the same words.
+TEST(PagePreviews, ATurnedDrawingThatCannotBeDrawnShowsAsItsFileIs) {
+  PagePreviewsFixture f;
+  f.dir = makeTempDir("turneddrawing");
+  const QString svg = f.dir + "letters.svg";
+  const QByteArray text = TextHeavyDrawing(600, 1000);
+  ASSERT_TRUE(writeFile(svg, text));
+  const struct Copy {
+    const char* id;
+    int angle, mirror;
+    QString shown;  // the picture the site file names for it
+  } copies[] = {
+      {"turned", 90, 0, svg},
+      // Made in an earlier session, whose working folder is gone.
+      {"mirrored", 0, 1, TempFolder + "docatKNyv/img0FD24.png"},
+  };
+  {
+    TXMLWebSite site;
+    site.NewSite();
+    TXMLWebPage* page = site.GetPageAt(0);
+    for (const Copy& copy : copies) {
+      auto made = page->NewComponent(ckImage);
+      TXMLWebComponent* c = made.get();
+      c->SetId(copy.id);
+      c->SetLeft(10 + 100 * page->GetComponentCount());
+      c->SetTop(10);
+      c->SetWidth(copy.angle == 90 ? 600 : 800);
+      c->SetHeight(copy.angle == 90 ? 800 : 600);
+      c->SetAttr("src", svg);
+      c->SetAttr("previewfile", copy.shown);
+      c->SetAttrInt("originwidth", 800);
+      c->SetAttrInt("originheight", 600);
+      if (copy.angle) c->SetAttrInt("angle", copy.angle);
+      if (copy.mirror) c->SetAttrInt("mirror", copy.mirror);
+      page->AddComponent(std::move(made));
+    }
+    // A gallery of it with small pictures, which cannot be drawn either.
+    auto made = page->NewComponent(ckGallery);
+    TXMLWebComponent* g = made.get();
+    g->SetId("gallery");
+    g->SetLeft(10);
+    g->SetTop(900);
+    g->SetWidth(400);
+    g->SetHeight(200);
+    g->SetAttr("files", svg);
+    g->SetAttr("imgwidths", "800");
+    g->SetAttr("imgheights", "600");
+    g->SetAttrInt("thumb", 1);
+    g->SetAttrInt("thumbwidth", 50);
+    g->SetAttrInt("thumbheight", 50);
+    g->SetAttrInt("maintain", 1);
+    g->SetAttr("prefix", "tn_");
+    page->AddComponent(std::move(made));
+    ASSERT_TRUE(site.SaveToFile(f.dir + "site.wss"));
+  }
+  auto& boxes = dynamic_cast<RecordingMessageService&>(messageService());
+  const auto naming = [&] {
+    QStringList lines;
+    for (const QString& box : boxes.texts())
+      for (const QString& line : box.split('\n'))
+        if (line.contains("letters.svg")) lines << line;
+    return lines;
+  };
+  f.editor = std::make_unique<TfrmEditMain>();
+  f.editor->OpenSite(f.dir + "site.wss", false);
+  ASSERT_NE(f.editor->CurrentPage(), nullptr);
+  const QString working = f.editor->workingFolder();
+  for (int showing = 0; showing < 2; ++showing) {
+    SCOPED_TRACE(showing == 0 ? "opened" : "shown again");
+    if (showing) f.editor->ShowPage();
+    for (const Copy& copy : copies) {
+      SCOPED_TRACE(copy.id);
+      const DesignElement* shown = f.editor->designView()->document()->getElementById(copy.id);
+      ASSERT_NE(shown, nullptr);
+      EXPECT_TRUE(shown->innerHTML().contains("file://" + svg)) << shown->innerHTML().toStdString();
+      EXPECT_FALSE(shown->innerHTML().contains(".png")) << shown->innerHTML().toStdString();
+    }
+    const QStringList named = naming();
+    ASSERT_EQ(named.size(), 1) << boxes.texts().join("\n---\n").toStdString();
+    EXPECT_TRUE(named.first().startsWith(svg + ": the picture was not turned or mirrored (")) << named.first().toStdString();
+    EXPECT_TRUE(named.first().contains("about 600000 letters of text to draw")) << named.first().toStdString();
+    EXPECT_TRUE(named.first().endsWith("the page shows the file as it is.")) << named.first().toStdString();
+    const QString all = boxes.texts().join('\n');
+    EXPECT_FALSE(all.contains(TempFolder) || all.contains(working)) << all.toStdString();
+  }
+  const QString inView = naming().first();
+
+  // Previewed: every picture the page names is there, the drawing itself
+  // where no turned or small picture of it could be made.
+  QString error;
+  const QString preview = PreviewPages(CurrentSite, f.editor->CurrentPage(), false, working, &error);
+  ASSERT_FALSE(preview.isEmpty()) << error.toStdString();
+  QFile previewFile(preview);
+  ASSERT_TRUE(previewFile.open(QIODevice::ReadOnly));
+  const QString previewHtml = QString::fromUtf8(previewFile.readAll());
+  // Local files by their paths or by file addresses.
+  const QRegularExpression picture("src=\"((file:)?/[^\"]+)\"");
+  int drawing = 0;
+  for (QRegularExpressionMatchIterator it = picture.globalMatch(previewHtml); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const QString path = m.captured(2).isEmpty() ? m.captured(1) : QUrl(m.captured(1)).toLocalFile();
+    EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString() << "\n" << previewHtml.toStdString();
+    if (path == svg) ++drawing;
+  }
+  EXPECT_EQ(drawing, 3) << previewHtml.toStdString();
+
+  // Exported: named once, in the words the view used, and the page shows
+  // the file as it is.
+  const QString out = makeTempDir("turneddrawing-out");
+  QString report;
+  ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+  // (The gallery's small picture is named apart, as the gallery's.)
+  EXPECT_EQ(report.split('\n').filter("not turned or mirrored").join('\n').toStdString(), inView.toStdString())
+      << report.toStdString();
+  EXPECT_FALSE(report.contains(TempFolder) || report.contains("File not found")) << report.toStdString();
+  // The drawing goes out as it is; no turned picture of it does.
+  QStringList sent, others;
+  for (QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    QFile file(it.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    (file.readAll() == text ? sent : others) << file.fileName();
+  }
+  EXPECT_FALSE(sent.isEmpty());
+  EXPECT_TRUE(others.filter(".png").isEmpty()) << others.join('\n').toStdString();
 }
 
 }  // namespace
