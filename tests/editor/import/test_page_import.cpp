@@ -31,6 +31,7 @@
 #include "editor/import/EditorImport.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "editor/import/HtmlPageReader.h"
+#include "editor/import/ImportSiteFixture.h"
 #include "editor/import/ImportTimes.h"
 #include "editor/LocalHttpServer.h"
 #include "editor/EditorSiteFixture.h"
@@ -82,16 +83,7 @@ QJsonArray boxesIn(const QUrl& url, const QStringList& ids) {
   return QJsonDocument::fromJson(json.toUtf8()).array();
 }
 
-struct ImportFixture : EditorSiteFixture {
-  ImportFixture() : EditorSiteFixture("plain.wss") {
-    RegisterRichTextBoxServices();
-    SetImportFailurePause(0);
-    HtmlPageReader::SetLoadTimeout(kUnhurriedLoadMs);
-    editor->NewSite();
-  }
-  ~ImportFixture() { HtmlPageReader::SetLoadTimeout(40000); }
-  test::ScopedEditorDialogs keepDialogs;
-
+struct ImportFixture : ImportSiteFixture {
   TXMLWebComponent* firstOfKind(TXMLWebPage* p, int kind) const {
     for (int i = 0; i < p->GetComponentCount(); ++i)
       if (p->GetComponent(i)->GetType() == kind) return p->GetComponent(i);

@@ -23,6 +23,7 @@
 #include "editor/LocalHttpServer.h"
 #include "editor/import/EditorImport.h"
 #include "editor/import/HtmlPageReader.h"
+#include "editor/import/ImportSiteFixture.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "editor/window/wMain.h"
 #include "editor/import/UnhurriedImport.h"
@@ -91,16 +92,7 @@ struct PrivateHome {
   }
 };
 
-struct FilesFixture : EditorSiteFixture {
-  FilesFixture() : EditorSiteFixture("plain.wss") {
-    RegisterRichTextBoxServices();
-    SetImportFailurePause(0);
-    HtmlPageReader::SetLoadTimeout(kUnhurriedLoadMs);
-    editor->NewSite();
-  }
-  ~FilesFixture() { HtmlPageReader::SetLoadTimeout(40000); }
-  test::ScopedEditorDialogs keepDialogs;
-
+struct FilesFixture : ImportSiteFixture {
   QList<TXMLWebComponent*> ofKind(TXMLWebPage* p, int kind) const { return test::componentsOfKind(p, kind); }
   QString pageText(TXMLWebPage* p) const {
     QString text;

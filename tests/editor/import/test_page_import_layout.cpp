@@ -24,6 +24,7 @@
 #include "editor/EditorTestUtil.h"
 #include "editor/import/EditorImport.h"
 #include "editor/import/HtmlPageReader.h"
+#include "editor/import/ImportSiteFixture.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "editor/import/UnhurriedImport.h"
 #include "model/dwPageImport.h"
@@ -203,16 +204,7 @@ QStringList missing(QStringList want, const QStringList& have) {
   return out;
 }
 
-struct LayoutFixture : EditorSiteFixture {
-  LayoutFixture() : EditorSiteFixture("plain.wss") {
-    RegisterRichTextBoxServices();
-    SetImportFailurePause(0);
-    HtmlPageReader::SetLoadTimeout(kUnhurriedLoadMs);
-    editor->NewSite();
-  }
-  ~LayoutFixture() { HtmlPageReader::SetLoadTimeout(40000); }
-  test::ScopedEditorDialogs keepDialogs;
-
+struct LayoutFixture : ImportSiteFixture {
   QString allMessages() const { return boxes->texts().join(QStringLiteral("\n")); }
 
   // Imports dir/name.html, exports the site, and draws the page and its export.

@@ -25,6 +25,7 @@
 #include "editor/EditorTestUtil.h"
 #include "editor/import/EditorImport.h"
 #include "editor/import/HtmlPageReader.h"
+#include "editor/import/ImportSiteFixture.h"
 #include "editor/import/UnhurriedImport.h"
 #include "editor/import/wImportProject.h"
 #include "editor/output/EditorSiteOutput.h"
@@ -167,16 +168,7 @@ Drawn drawnAt(const QImage& shot, const Link& l, const QColor& colour) {
   return d;
 }
 
-struct LinkFixture : EditorSiteFixture {
-  LinkFixture() : EditorSiteFixture("plain.wss") {
-    RegisterRichTextBoxServices();
-    SetImportFailurePause(0);
-    HtmlPageReader::SetLoadTimeout(kUnhurriedLoadMs);
-    editor->NewSite();
-  }
-  ~LinkFixture() { HtmlPageReader::SetLoadTimeout(40000); }
-  test::ScopedEditorDialogs keepDialogs;
-};
+struct LinkFixture : ImportSiteFixture {};
 
 }  // namespace
 
