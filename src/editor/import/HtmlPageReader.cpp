@@ -2261,17 +2261,16 @@ QString ImportDownloader::OutOfTime() {
 }
 
 void ImportDownloader::LeftOut(const QString& what) {
-  if (!leftOut_.contains(what)) leftOut_ << what;
+  leftOut_.add(what);
 }
 
 void ImportDownloader::Renamed(const QString& name, const QString& kept) {
-  const QString line = ShownFileName(name) + QStringLiteral(" as ") + ShownFileName(kept);
-  if (!renamed_.contains(line)) renamed_ << line;
+  renamed_.add(ShownFileName(name) + QStringLiteral(" as ") + ShownFileName(kept));
 }
 
 void ImportDownloader::BrowserLeftOut(const QString& what) {
   LeftOut(what);
-  if (!browserLeftOut_.contains(what)) browserLeftOut_ << what;
+  browserLeftOut_.add(what);
 }
 
 bool ImportDownloader::Named(const QString& file) {
@@ -2281,7 +2280,7 @@ bool ImportDownloader::Named(const QString& file) {
   // it refused as a document (an <iframe> of a drawing) may still be shown
   // as a picture.
   const QString asDocument = named + ImportXmlRefusal();
-  for (const QString& line : browserLeftOut_)
+  for (const QString& line : browserLeftOut_.lines)
     if (line.startsWith(named) && !line.startsWith(asDocument)) return true;
   return false;
 }

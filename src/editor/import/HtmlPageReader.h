@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -230,9 +231,9 @@ class ImportDownloader : public THtmlImportServices {
   // The bytes downloaded.
   qint64 totalBytes() const { return total_; }
   // What the import had to leave out, one line each: the address and why.
-  const QStringList& leftOut() const { return leftOut_; }
+  const QStringList& leftOut() const { return leftOut_.lines; }
   // The files kept under a plain name of the program's, one line each.
-  const QStringList& renamed() const { return renamed_; }
+  const QStringList& renamed() const { return renamed_.lines; }
 
  private:
   std::function<bool()> cancelled_;
@@ -252,9 +253,21 @@ class ImportDownloader : public THtmlImportServices {
   QDeadlineTimer end_{QDeadlineTimer::Forever};
   int endSeconds_ = 0;
   qint64 total_ = 0;
-  QStringList leftOut_;
-  QStringList browserLeftOut_;
-  QStringList renamed_;
+  // Lines told once each, in the order they came: a page may name
+  // thousands of files, so what was told is looked up in a set.
+  struct OnceLines {
+    QStringList lines;
+    QSet<QString> told;
+    void add(const QString& line) {
+      if (!told.contains(line)) {
+        told.insert(line);
+        lines << line;
+      }
+    }
+  };
+  OnceLines leftOut_;
+  OnceLines browserLeftOut_;
+  OnceLines renamed_;
   std::shared_ptr<ImportFileArea> files_;
 };
 
