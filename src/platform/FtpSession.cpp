@@ -4,10 +4,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QUrl>
 
 #include <curl/curl.h>
 #include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -211,6 +213,13 @@ class CurlFtpSession final : public FtpSession {
   FtpCertificate untrustedCertificate() const override { return untrusted_; }
   bool lastUploadBegan() const override { return storBegan_; }
   bool serverOfferedTls() const override { return tlsOffered_; }
+  void setCertificateMemory(std::shared_ptr<FtpCertificateMemory> memory) override {
+    if (memory) memory_ = std::move(memory);
+  }
+  std::shared_ptr<FtpCertificateMemory> certificateMemory() const override { return memory_; }
+  void setCertificateSeenHandler(CertificateSeenHandler handler) override {
+    certificateSeenHandler_ = std::move(handler);
+  }
 
  private:
   enum class Op { Probe, Upload, List };
@@ -257,10 +266,27 @@ class CurlFtpSession final : public FtpSession {
   static CURLcode sslContextCallback(CURL*, void* context, void* self);
   static int verifyCallback(X509_STORE_CTX* store, void* self);
   static int closeSocketCallback(void* self, curl_socket_t fd);
+  static curl_socket_t openSocketCallback(void* self, curlsocktype purpose, curl_sockaddr* address);
+  // The words for a server that no longer takes up TLS though it has to.
+  QString tlsDropped() const;
   // An upload cut on its data connection: the server's answer that may wait
   // on the control connection (a 451 when its disk filled), read before
   // libcurl closes it.
   void readLateAnswer(curl_socket_t fd);
+  // The same over TLS, where libcurl's own reading ends with the control
+  // connection's TLS: looked at (not taken) as the data connection closes.
+  void peekLateTlsAnswer();
+  // A certificate was shown (or TLS taken up): every later connection of
+  // this session, and of the sessions sharing its memory, requires TLS.
+  void certificateShown() {
+    if (memory_->remember()) certificateNews_ = true;
+  }
+  // Tells the handler, outside libcurl's callbacks.
+  void tellCertificateNews() {
+    if (!certificateNews_) return;
+    certificateNews_ = false;
+    if (certificateSeenHandler_) certificateSeenHandler_();
+  }
 
   // One connection and login, certificates judged as pinned_ says.
   bool openOnce(const FtpSettings& settings);
@@ -272,6 +298,9 @@ class CurlFtpSession final : public FtpSession {
   bool certificateRefused() const;
 
   CURLcode run();
+  // Why a server that took up TLS for the login got nothing more: it would
+  // not protect the data connections (PROT P refused), in words.
+  QString filesNotProtected() const;
   bool dataRefusedForTls() const;
   // Logs in again and goes back to the current folder.
   bool reconnect();
@@ -321,6 +350,26 @@ class CurlFtpSession final : public FtpSession {
   FtpCertificate seen_;       // the last one presented
   FtpCertificate untrusted_;
   bool storBegan_ = false;
+  std::shared_ptr<FtpCertificateMemory> memory_ = std::make_shared<FtpCertificateMemory>();
+  CertificateSeenHandler certificateSeenHandler_;
+  bool certificateNews_ = false;
+  // The final answer that waited on the encrypted control connection when
+  // an upload's data connection closed after a failure, and whether it has
+  // been looked for in the current request.
+  QList<QByteArray> lateTlsAnswer_;
+  bool lateTlsLooked_ = false;
+  // The handle asks libcurl for TLS on every connection (not only to try
+  // it): it was opened so, or switched once no connection was left to keep
+  // (libcurl does not reuse a connection made under another setting).
+  bool handleRequiresTls_ = false;
+  // libcurl closed the control connection: its next request logs in anew.
+  bool controlLost_ = false;
+  // A login libcurl was about to make by itself, under "try TLS" though the
+  // server has shown a certificate, was stopped before it began.
+  bool loginWithheld_ = false;
+  // The control connection's sockets (one, or two while two addresses of
+  // the server's name are tried at once).
+  QSet<curl_socket_t> controlSockets_;
 };
 
 CURLcode CurlFtpSession::sslContextCallback(CURL*, void* context, void* p) {
@@ -338,6 +387,7 @@ int CurlFtpSession::verifyCallback(X509_STORE_CTX* store, void* p) {
   // the control connection's and each data connection's not resumed.
   FtpCertificate cert = certificateOf(X509_STORE_CTX_get0_cert(store));
   self->seen_ = cert;
+  if (!cert.isNull()) self->certificateShown();
   if (cert.isNull()) {
     X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
     return 0;
@@ -384,7 +434,10 @@ void CurlFtpSession::takeLine(bool incoming, const QByteArray& raw) {
       if ((lastCommand_ == "STOR" || lastCommand_ == "APPE") && lastReply_ < 400) storBegan_ = true;
       if (authSent_) {
         authSent_ = false;
-        if (lastReply_ == 234) encrypted_ = tlsOffered_ = true;
+        if (lastReply_ == 234) {
+          encrypted_ = tlsOffered_ = true;
+          certificateShown();
+        }
       }
     }
   } else {
@@ -452,6 +505,13 @@ bool CurlFtpSession::checkReady() {
     return fail(QStringLiteral("Aborted"));
   }
   if (!curl_) return fail(QStringLiteral("Not connected"));
+  if (controlLost_ && !handleRequiresTls_ && memory_->seen()) {
+    // libcurl logs in again by itself for this request: with no connection
+    // left to keep, it is told to require TLS, files included, as any new
+    // connection of this session must.
+    curl_easy_setopt(curl_, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    handleRequiresTls_ = true;
+  }
   return true;
 }
 
@@ -507,26 +567,121 @@ CURLcode CurlFtpSession::run() {
   return result;
 }
 
+namespace {
+
+int portOf(const sockaddr* address) {
+  if (!address) return 0;
+  if (address->sa_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+  if (address->sa_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(address)->sin6_port);
+  return 0;
+}
+
+}  // namespace
+
+curl_socket_t CurlFtpSession::openSocketCallback(void* p, curlsocktype purpose, curl_sockaddr* address) {
+  auto* self = static_cast<CurlFtpSession*>(p);
+  // A control connection (to the server's own port; data connections go to
+  // others) that libcurl opens by itself, under a handle that only tries
+  // TLS, after the server has shown a certificate: it would log in as plain
+  // text should TLS be refused now. It is not made; the next request makes
+  // it under a handle that requires TLS.
+  const bool control = purpose == CURLSOCKTYPE_IPCXN && portOf(&address->addr) == self->settings_.port;
+  if (control && !self->handleRequiresTls_ && self->memory_->seen()) {
+    self->loginWithheld_ = true;
+    self->controlLost_ = true;
+    return CURL_SOCKET_BAD;
+  }
+  const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (control && fd != CURL_SOCKET_BAD) self->controlSockets_.insert(fd);
+  return fd;
+}
+
 int CurlFtpSession::closeSocketCallback(void* p, curl_socket_t fd) {
   auto* self = static_cast<CurlFtpSession*>(p);
+  // The control connection is the one made to the server's own port; data
+  // connections go to other ports, or come in (active mode). A connection
+  // the server reset no longer knows its peer: the socket is told by its
+  // number.
+  const bool control = self->controlSockets_.remove(fd);
+  // (Of two tried at once, to a name with two addresses, one is left.)
+  if (control && self->controlSockets_.isEmpty()) self->controlLost_ = true;
   if (self->uploading_) {
-    // The control connection is the one to the server's own port; data
-    // connections go to other ports, or come in (active mode).
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    int port = 0;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
-      if (peer.ss_family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
-      if (peer.ss_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
+    if (control) {
+      self->readLateAnswer(fd);
+    } else if (self->encrypted_) {
+      // A data connection, closed first: a server that waits for its end
+      // before it answers then can.
+      const int closed = ::close(fd);
+      self->peekLateTlsAnswer();
+      return closed;
     }
-    if (port == self->settings_.port) self->readLateAnswer(fd);
   }
   return ::close(fd);
 }
 
+void CurlFtpSession::peekLateTlsAnswer() {
+  // Only when the transfer has failed (libcurl then drops the control
+  // connection unread), for a STOR taken up and not yet answered; a stop
+  // does not wait. OpenSSL only: its TLS layer is the one read here.
+  if (lateTlsLooked_ || abortRequested_ || !errorBuffer_[0] || !storBegan_ ||
+      (lastCommand_ != "STOR" && lastCommand_ != "APPE") || lastReply_ >= 200 || !FtpCertificateTrustSupported())
+    return;
+  lateTlsLooked_ = true;
+  curl_tlssessioninfo* info = nullptr;
+  if (curl_easy_getinfo(curl_, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || !info ||
+      info->backend != CURLSSLBACKEND_OPENSSL || !info->internals)
+    return;
+  // The control connection's TLS (libcurl's first socket), over the
+  // control socket (libcurl's TLS reads through a layer of its own, so
+  // OpenSSL does not know the socket).
+  SSL* ssl = static_cast<SSL*>(info->internals);
+  const curl_socket_t fd = controlSockets_.size() == 1 ? *controlSockets_.begin() : CURL_SOCKET_BAD;
+  BIO* rbio = SSL_get_rbio(ssl);
+  BIO* wbio = SSL_get_wbio(ssl);
+  if (fd < 0 || !rbio || !wbio) return;
+  BIO* direct = BIO_new_socket(fd, BIO_NOCLOSE);
+  if (!direct) return;
+  // libcurl's own input reads through the request it is ending: for this
+  // look the TLS layer reads the socket itself. What it reads stays in the
+  // layer, and a peek takes nothing out of it, so libcurl, should it go on
+  // with the connection after all, still reads every answer.
+  BIO_up_ref(rbio);
+  BIO_up_ref(wbio);
+  BIO_up_ref(direct);
+  SSL_set0_rbio(ssl, direct);
+  SSL_set0_wbio(ssl, direct);
+  const int seconds = settings_.timeoutSeconds > 0 ? qMin(settings_.timeoutSeconds, 10) : 10;
+  QElapsedTimer clock;
+  clock.start();
+  QByteArray got;
+  while (clock.elapsed() < seconds * 1000 && !abortRequested_) {
+    char buffer[4096];
+    ERR_clear_error();
+    const int n = SSL_peek(ssl, buffer, int(sizeof buffer));
+    if (n > 0) {
+      // One record: a server's answer comes whole in one (later records
+      // cannot be looked at without taking this one).
+      got = QByteArray(buffer, n);
+      break;
+    }
+    const int error = SSL_get_error(ssl, n);
+    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) break;
+    pollfd pfd{fd, short(error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0};
+    if (::poll(&pfd, 1, 50) < 0 && errno != EINTR) break;
+  }
+  ERR_clear_error();
+  SSL_set0_rbio(ssl, rbio);
+  SSL_set0_wbio(ssl, wbio);
+  lateTlsAnswer_.clear();
+  for (QByteArray line : got.left(got.lastIndexOf('\n') + 1).split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (!line.isEmpty()) lateTlsAnswer_.append(line);
+  }
+}
+
 void CurlFtpSession::readLateAnswer(curl_socket_t fd) {
   // Only a STOR taken up and not yet answered; a stop does not wait. Over
-  // TLS the answer is libcurl's to read, and it has let the connection go.
+  // TLS it was looked for as the data connection closed.
   if (abortRequested_ || encrypted_ || !storBegan_ || (lastCommand_ != "STOR" && lastCommand_ != "APPE") ||
       lastReply_ >= 200)
     return;
@@ -593,10 +748,19 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   // A name takes at most a few hundred bytes on any server.
   receiveLimit_ = qint64(std::max(settings_.maxListedNames, 0)) * 1024 + 1024;
   uploading_ = op == Op::Upload;
+  lateTlsAnswer_.clear();
+  lateTlsLooked_ = false;
+  loginWithheld_ = false;
   const CURLcode rc = run();
   uploading_ = false;
   lastCode_ = rc;
   reused_ = true;
+  // The answer that waited when the data connection closed, had libcurl
+  // read none: as though it had come the usual way.
+  if (rc != CURLE_OK && lastReply_ < 200 && storBegan_)
+    for (const QByteArray& line : std::as_const(lateTlsAnswer_)) takeLine(true, line);
+  lateTlsAnswer_.clear();
+  tellCertificateNews();
   curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(noop);
   curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, nullptr);
@@ -661,6 +825,15 @@ QString CurlFtpSession::describe(CURLcode rc, int code, const QString& answer) c
   const QString said = answer.isEmpty() ? QString() : QStringLiteral(" (") + answer + QStringLiteral(")");
   const QString detail = QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc));
   const int seconds = settings_.timeoutSeconds > 0 ? settings_.timeoutSeconds : 60;
+  // libcurl logged in again by itself within the request (the connection
+  // before was closed), and TLS was refused: for the login, or the files.
+  if (rc == CURLE_USE_SSL_FAILED) {
+    const Answer* auth = answerTo("AUTH");
+    return auth && auth->code == 234 ? filesNotProtected() : tlsDropped();
+  }
+  // The server had closed the connection, found only as the request began.
+  if (rc == CURLE_COULDNT_CONNECT && loginWithheld_)
+    return QStringLiteral("The server closed the connection%1.").arg(whileDoing);
   // The server's own answer says best what went wrong.
   if (code >= 400) {
     switch (code) {
@@ -812,6 +985,8 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
 
 bool CurlFtpSession::openOnce(const FtpSettings& settings) {
   closeHandle(false);
+  controlLost_ = false;
+  loginWithheld_ = false;
   abortRequested_ = false;
   aborted_ = false;
   encrypted_ = false;
@@ -855,6 +1030,8 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlFtpSession::writeCallback);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &CurlFtpSession::closeSocketCallback);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpSession::openSocketCallback);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, this);
   curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
 
   // No user name: an anonymous login (libcurl's default) rather than an
@@ -868,10 +1045,13 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
 
   // Explicit TLS whenever the server offers it; the certificate must check
   // out, or be the very one the user trusted for this server. A server that
-  // has shown a certificate (trusted or not) never gets plain text: one that
-  // stops offering TLS may be someone in between.
-  const bool requireTls = settings.requireEncryption || !trusted_.isEmpty() || settings.certificateSeen;
+  // has shown a certificate (trusted or not, to the profile or to this
+  // session on any of its connections) never gets plain text: one that stops
+  // offering TLS may be someone in between.
+  const bool requireTls =
+      settings.requireEncryption || !trusted_.isEmpty() || settings.certificateSeen || memory_->seen();
   curl_easy_setopt(c, CURLOPT_USE_SSL, requireTls ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+  handleRequiresTls_ = requireTls;
   curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   // The fingerprint names the one certificate: its names do not matter.
@@ -908,19 +1088,21 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
 
   if (!perform(Op::Probe, dirUrl({}, false))) {
     if (lastCode_ == CURLE_USE_SSL_FAILED) {
-      if (settings.requireEncryption)
-        lastError_ = QStringLiteral("The server does not offer encryption (TLS), which this profile requires.");
-      else if (!trusted_.isEmpty())
-        lastError_ = QStringLiteral("The server no longer offers encryption (TLS), though it showed a "
-                                    "certificate trusted for this profile: nothing is sent as plain text.");
-      else
-        lastError_ = QStringLiteral("The server no longer offers encryption (TLS), though it showed a "
-                                    "certificate to this profile before: nothing is sent as plain text, no user "
-                                    "name, no password. Should the server really have stopped offering TLS, "
-                                    "clear \"Require encryption (TLS)\" in the profile's settings.");
+      lastError_ = encrypted_ ? filesNotProtected() : tlsDropped();
     }
     closeHandle(false);
     return false;
+  }
+  if (encrypted_) {
+    // The login went over TLS: the files go only over data connections
+    // that are encrypted too. libcurl, asked only to try TLS, goes on after
+    // a refused PROT P and sends them as plain text.
+    const Answer* prot = answerTo("PROT");
+    if (!prot || prot->code / 100 != 2) {
+      lastError_ = filesNotProtected();
+      closeHandle(false);
+      return false;
+    }
   }
   if (!pinned_) {
     // The login's certificate checked out by the usual checks: the data
@@ -1015,15 +1197,41 @@ bool CurlFtpSession::deleteFile(const QString& name) {
   return true;
 }
 
+QString CurlFtpSession::tlsDropped() const {
+  if (settings_.requireEncryption)
+    return QStringLiteral("The server does not offer encryption (TLS), which this profile requires.");
+  if (!trusted_.isEmpty())
+    return QStringLiteral("The server no longer offers encryption (TLS), though it showed a certificate trusted "
+                          "for this profile: nothing is sent as plain text.");
+  const QString advice = QStringLiteral(
+      " Should the server really have stopped offering TLS, clear \"Require encryption (TLS)\" in the profile's "
+      "settings.");
+  if (settings_.certificateSeen)
+    return QStringLiteral("The server no longer offers encryption (TLS), though it showed a certificate to this "
+                          "profile before: nothing is sent as plain text, no user name, no password.") +
+           advice;
+  return QStringLiteral("The server no longer offers encryption (TLS), though it showed a certificate earlier in "
+                        "this publication: nothing is sent as plain text, no user name, no password.") +
+         advice;
+}
+
+QString CurlFtpSession::filesNotProtected() const {
+  const Answer* prot = answerTo("PROT");
+  return QStringLiteral("The server encrypted the login but refused to encrypt the connections that carry the "
+                        "files (%1): no file is sent as plain text.")
+      .arg(prot && !prot->text.isEmpty() ? prot->text : QStringLiteral("no answer to PROT P"));
+}
+
 bool CurlFtpSession::dataRefusedForTls() const {
-  // 522: the server would not take this data connection's TLS, typically a
-  // session it does not count as resuming the control connection's (vsftpd
-  // by default; this libcurl may offer it an already used TLS 1.3 ticket).
-  // While a larger file is still being sent, that shows as the data
-  // connection closing under us (or 426, the server's side of it) instead.
+  // Only a data connection refused before any byte of the file went over it:
+  // the server said so (522: it would not take the connection's TLS,
+  // typically a session it does not count as resuming the control
+  // connection's: vsftpd by default, and this libcurl may offer it an
+  // already used TLS 1.3 ticket), or the handshake itself failed. A transfer
+  // broken off later (a full disk, a server gone, 426) is not sent again by
+  // itself: the server may have taken megabytes of it.
   if (!encrypted_ || abortRequested_ || !curl_) return false;
-  return lastReply_ == 522 || lastReply_ == 426 || lastCode_ == CURLE_SEND_ERROR ||
-         lastCode_ == CURLE_RECV_ERROR || lastCode_ == CURLE_SSL_CONNECT_ERROR;
+  return lastReply_ == 522 || (lastCode_ == CURLE_SSL_CONNECT_ERROR && lastReply_ < 400);
 }
 
 bool CurlFtpSession::reconnect() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,21 @@ struct FtpCertificate {
   bool isNull() const { return sha256.isEmpty(); }
 };
 
+// Whether a server has shown a certificate to the sessions that share this
+// memory, on any of their connections. Once it has, each of them requires
+// TLS on every connection it opens, whatever its settings say: a server that
+// then no longer offers TLS may be someone in between. Thread-safe, so that
+// several sessions to one server can share one.
+class FtpCertificateMemory {
+ public:
+  bool seen() const { return seen_.load(std::memory_order_acquire); }
+  // Remembers it; true only the first time.
+  bool remember() { return !seen_.exchange(true, std::memory_order_acq_rel); }
+
+ private:
+  std::atomic<bool> seen_{false};
+};
+
 class FtpSession {
  public:
   virtual ~FtpSession() = default;
@@ -78,8 +94,10 @@ class FtpSession {
   virtual bool makeDir(const QString& name) = 0;
   // Stores a local file in the current folder under remoteName (one plain
   // name). ASCII sends TYPE A first (when not in force already). When a
-  // server refuses an encrypted data connection, the session logs in again
-  // (same folder) and tries the file once more.
+  // server refuses an encrypted data connection before it took any byte of
+  // the file (522, or a failed TLS handshake on it), the session logs in
+  // again (same folder, TLS required) and tries the file once more; a file
+  // broken off later is never sent again by itself.
   virtual bool putFile(const QString& localPath, const QString& remoteName,
                        FtpTransferType type) = 0;
   // The same from an open regular file, sent from its start (it stays open);
@@ -131,6 +149,22 @@ class FtpSession {
   // The server took up TLS (answered AUTH with 234) in the last open(),
   // whether or not its certificate then checked out.
   virtual bool serverOfferedTls() const { return isEncrypted(); }
+
+  // What the session knows of the server's certificate (see
+  // FtpCertificateMemory). Each session starts with a memory of its own;
+  // sessions given one memory share it. Set it before open().
+  virtual void setCertificateMemory(std::shared_ptr<FtpCertificateMemory> memory) { (void)memory; }
+  virtual std::shared_ptr<FtpCertificateMemory> certificateMemory() const { return {}; }
+  bool certificateSeen() const {
+    const auto memory = certificateMemory();
+    return memory && memory->seen();
+  }
+  // Called once, on the session's thread, when this session is the first
+  // of its memory to see a certificate (shown on a handshake, or TLS taken
+  // up by the server): within the call that saw it, right after the request
+  // (never from inside a handshake).
+  using CertificateSeenHandler = std::function<void()>;
+  virtual void setCertificateSeenHandler(CertificateSeenHandler handler) { (void)handler; }
 };
 
 // The libcurl implementation.

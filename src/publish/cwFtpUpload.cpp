@@ -112,6 +112,13 @@ TFtpUpload::TFtpUpload(TSitePublishInfo* job, const TFTPProfile& profile, FtpSes
   session_->setProgressHandler([this](qint64 sent, qint64 size) {
     if (OnFileProgress) OnFileProgress(sent, size);
   });
+  session_->setCertificateSeenHandler([this] { certificateSeen(); });
+}
+
+void TFtpUpload::certificateSeen() {
+  if (profile_.CertificateSeen) return;
+  profile_.CertificateSeen = true;
+  if (OnCertificateSeen) OnCertificateSeen();
 }
 
 int TFtpUpload::StepCount() const {
@@ -204,7 +211,7 @@ TFtpUpload::Outcome TFtpUpload::Run() {
   const bool opened = session_->open(settings);
   // A server that has shown a certificate, trusted or not, gets no plain
   // text from this profile again.
-  if (session_->serverOfferedTls()) profile_.CertificateSeen = true;
+  if (session_->serverOfferedTls() || session_->certificateSeen()) certificateSeen();
   if (!opened) {
     fail(QStringLiteral("Unable to establish a connection to server: ") + session_->lastError());
     return outcome();

@@ -59,6 +59,10 @@ class TFtpUpload {
   std::function<void(const QString& line)> OnLog;
   std::function<void(int step, int stepCount)> OnStep;
   std::function<void(qint64 sent, qint64 size)> OnFileProgress;
+  // The profile's server has just shown a certificate for the first time
+  // (Profile().CertificateSeen is now set): from here on the profile never
+  // sends anything as plain text, so keep it with the profile at once.
+  std::function<void()> OnCertificateSeen;
 
   // Steps of one run without interruption (the overall bar's maximum).
   int StepCount() const;
@@ -88,6 +92,7 @@ class TFtpUpload {
   // temporary name where the server allows it.
   bool sendFile(int fd, const QString& shownName, const QString& name, FtpTransferType type);
   bool fail(const QString& message, const QString& detail = QString());
+  void certificateSeen();
   void finish();
   void log(const QString& line) {
     if (OnLog) OnLog(line);

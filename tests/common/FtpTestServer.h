@@ -48,6 +48,8 @@ class FtpTestServer {
     // pyftpdlib: the answers are given from this connection on (1: every
     // connection; 2: a server that changes after the first login).
     int answersFromConnection = 1;
+    // pyftpdlib: answers as above, given on the first connection only.
+    QMap<QString, QString> firstConnectionAnswers;
     // pyftpdlib: once this many bytes of an upload have arrived, the server
     // drops the data connection and gives failWriteReply on the control
     // connection (as vsftpd does when its disk fills: "451 Failure writing
@@ -107,10 +109,13 @@ class FtpTestServer {
     if (!certFile_.isEmpty()) args << certFile_ << work_ + QStringLiteral("key.pem");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FTP_TEST_PORT"), QString::number(port));
-    QStringList answers;
-    for (auto it = options.answers.begin(); it != options.answers.end(); ++it)
-      answers << it.key() + QLatin1Char('\t') + it.value();
-    env.insert(QStringLiteral("FTP_TEST_ANSWERS"), answers.join(QLatin1Char('\n')));
+    const auto table = [](const QMap<QString, QString>& answers) {
+      QStringList lines;
+      for (auto it = answers.begin(); it != answers.end(); ++it) lines << it.key() + QLatin1Char('\t') + it.value();
+      return lines.join(QLatin1Char('\n'));
+    };
+    env.insert(QStringLiteral("FTP_TEST_ANSWERS"), table(options.answers));
+    env.insert(QStringLiteral("FTP_TEST_FIRST_ANSWERS"), table(options.firstConnectionAnswers));
     env.insert(QStringLiteral("FTP_TEST_ANSWERS_FROM"), QString::number(options.answersFromConnection));
     env.insert(QStringLiteral("FTP_TEST_FAIL_BYTES"), QString::number(options.failWriteAfterBytes));
     env.insert(QStringLiteral("FTP_TEST_FAIL_REPLY"), options.failWriteReply);
@@ -158,7 +163,9 @@ class FtpTestServer {
   QString user() const { return user_; }
   QString password() const { return password_; }
 
-  // Lines the server wrote: "connect", "received <path below root>".
+  // Lines the server wrote: "connect", "received <path below root>",
+  // pyftpdlib also "command <connection> <verb> <argument>" for every command
+  // it received (PASS without its argument), counting connections from 1.
   QStringList events() const {
     QFile f(work_ + QStringLiteral("events.log"));
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -292,7 +299,10 @@ except Exception as e:
     sys.exit(0)
 import fnmatch
 root, user, password, events, pasv_lies = sys.argv[1:6]
-answers = [l.split("\t", 1) for l in os.environ.get("FTP_TEST_ANSWERS", "").split("\n") if "\t" in l]
+def table(name):
+    return [l.split("\t", 1) for l in os.environ.get(name, "").split("\n") if "\t" in l]
+answers = table("FTP_TEST_ANSWERS")
+first_answers = table("FTP_TEST_FIRST_ANSWERS")
 stop_bytes = int(os.environ.get("FTP_TEST_STOP_BYTES", "0"))
 stop_in = os.environ.get("FTP_TEST_STOP_IN", "*")
 answers_from = int(os.environ.get("FTP_TEST_ANSWERS_FROM", "1"))
@@ -327,7 +337,8 @@ class Handler(base):
         event("incomplete " + os.path.relpath(file, root))
     def process_command(self, cmd, *args, **kwargs):
         arg = self._last_arg if hasattr(self, "_last_arg") else ""
-        for key, reply in (answers if getattr(self, "_number", 1) >= answers_from else []):
+        number = getattr(self, "_number", 1)
+        for key, reply in (first_answers if number == 1 else []) + (answers if number >= answers_from else []):
             name, _, pattern = key.partition(" ")
             if name == cmd and (not pattern or fnmatch.fnmatchcase(arg, pattern)):
                 self.respond(reply)
@@ -337,10 +348,19 @@ class Handler(base):
         return base.process_command(self, cmd, *args, **kwargs)
     def pre_process_command(self, line, cmd, arg):
         self._last_arg = arg or ""
+        event("command %d %s%s" % (getattr(self, "_number", 0), cmd, "" if cmd == "PASS" or not arg else " " + arg))
         return base.pre_process_command(self, line, cmd, arg)
 class Dtp(base.dtp_handler):
-    def handle_read(self):
-        base.dtp_handler.handle_read(self)
+    def readable(self):
+        # A client may begin the data connection's TLS handshake before its
+        # transfer command: the handshake keeps the connection.
+        if getattr(self, "_ssl_accepting", False):
+            return True
+        return base.dtp_handler.readable(self)
+    def handle_read_event(self):
+        base.dtp_handler.handle_read_event(self)
+        if getattr(self, "_ssl_accepting", False):
+            return
         if fail_bytes > 0 and self.receive and self.tot_bytes_received >= fail_bytes and not self._closed:
             # The data connection dropped first, then the answer: as a
             # server whose disk filled.
@@ -354,9 +374,7 @@ class Dtp(base.dtp_handler):
             except Exception:
                 pass
             os._exit(0)
-    handle_read_event = handle_read
-if stop_bytes > 0 or fail_bytes > 0:
-    Handler.dtp_handler = Dtp
+Handler.dtp_handler = Dtp
 auth = DummyAuthorizer()
 auth.add_user(user, password, root, perm="elradfmwMT")
 Handler.authorizer = auth

@@ -656,9 +656,8 @@ TEST(FtpSession, RequiredEncryptionRefusesAPlainServer) {
   EXPECT_FALSE(log.text().contains(kPassword));
 }
 
-// The login, password and commands go over TLS. (pyftpdlib and this libcurl
-// disagree on when a data connection's TLS handshake starts: files over TLS
-// are tested against vsftpd below.)
+// The login, password and commands go over TLS. (Files over TLS are tested
+// against vsftpd below.)
 TEST(FtpSessionTls, EncryptsWhenTheServerOffersIt) {
   FtpTestServer server(serverOptions(FtpTestServer::Security::Tls));
   REQUIRE_SERVER(server);
