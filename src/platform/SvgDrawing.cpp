@@ -235,8 +235,11 @@ void urlReferences(const QString& value, int part, DrawingParts& parts) {
 // as the PNG address the drawing keeps: decoded here within its limits by
 // the reader its kind names, and written again, so that what draws the
 // drawing reads a plain PNG whatever the address held. Empty when it is
-// none of those or too large; *pixels grows by its pixels.
-QString innerPicture(const QString& address, qint64* pixels) {
+// none of those or cannot be read (a browser draws nothing for it either);
+// empty with *refused saying why when it is a picture too large to draw
+// here, which a browser would draw: the drawing without it would be blank
+// where the picture shows. *pixels grows by its pixels.
+QString innerPicture(const QString& address, qint64* pixels, QString* refused) {
   static thread_local const QRegularExpression data(
       QStringLiteral("^\\s*data:image/(png|jpeg|jpg|gif)\\s*;\\s*base64\\s*,"), QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = data.match(address);
@@ -257,7 +260,19 @@ QString innerPicture(const QString& address, qint64* pixels) {
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty()) return QString();
   const qint64 n = qint64(size.width()) * size.height();
-  if (n > kMaxInnerPicturePixels || *pixels + n > kMaxInnerPicturesPixels) return QString();
+  if (n > kMaxInnerPicturePixels) {
+    *refused = QStringLiteral("a picture written into it of %1 x %2 pixels, more than the %3 million pixels such a "
+                              "picture may have")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(kMaxInnerPicturePixels / (1024 * 1024));
+    return QString();
+  }
+  if (*pixels + n > kMaxInnerPicturesPixels) {
+    *refused = QStringLiteral("pictures written into it of more than %1 million pixels together")
+                   .arg(kMaxInnerPicturesPixels / (1024 * 1024));
+    return QString();
+  }
   const ScopedImageAllocationLimit limit(int(kMaxInnerPicturePixels * 4 / (1024 * 1024)) + 1);
   QImage image;
   if (!reader.read(&image) || image.isNull() || qint64(image.width()) * image.height() > n) return QString();
@@ -305,8 +320,13 @@ QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<boo
       // A picture is kept only with what it shows written into it.
       QString shown;
       if (picture) {
+        QString refused;
         for (const QXmlStreamAttribute& a : in.attributes())
-          if (a.name() == QLatin1String("href")) shown = innerPicture(a.value().toString(), &innerPixels);
+          if (a.name() == QLatin1String("href")) shown = innerPicture(a.value().toString(), &innerPixels, &refused);
+        if (!refused.isEmpty()) {
+          *why = refused;
+          return QByteArray();
+        }
         if (shown.isEmpty()) {
           ++skipping;
           continue;

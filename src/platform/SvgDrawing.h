@@ -77,8 +77,10 @@ QByteArray SvgText(const QByteArray& bytes, QString* why);
 // Scripts, foreign content and anything that names a file or an address are
 // left out, so that drawing it reads nothing outside it. Empty when it is no
 // drawing (why: "could not be read") or when its references would draw more
-// than kMaxSvgParts parts or kMaxSvgLetters letters of text. stop, when set, ends the reading early (empty,
-// why "stopped").
+// than kMaxSvgParts parts or kMaxSvgLetters letters of text, or when a
+// picture written into it is too large to draw (drawn without it, it would
+// come out blank where a browser shows the picture). stop, when set, ends
+// the reading early (empty, why "stopped").
 QByteArray SvgDrawingOnly(const QByteArray& markup, QString* why, const std::atomic<bool>* stop = nullptr);
 QByteArray SvgDrawingOnly(const QString& markup, QString* why, const std::atomic<bool>* stop = nullptr);
 

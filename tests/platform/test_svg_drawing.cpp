@@ -241,6 +241,54 @@ TEST(SvgDrawing, ADrawingReadsNothingOutsideItselfAndDrawsThePicturesWrittenInto
   }
 }
 
+// A picture written into a drawing that is too large to draw here (alone,
+// or with the others before it) is one a browser draws: the drawing is not
+// drawn and says why, rather than coming out blank where the picture shows.
+// One the browser cannot read either (its bytes cut after the header)
+// leaves the drawing drawn without it, as ordinary pictures are drawn in it.
+TEST(SvgDrawing, APictureWrittenIntoADrawingTooLargeToDrawRefusesTheDrawing) {
+  const auto picture = [](const QByteArray& png, int x) {
+    return "<image x=\"" + QByteArray::number(x) + "\" y=\"0\" width=\"20\" height=\"40\" "
+           "xlink:href=\"data:image/png;base64," + png.toBase64() + "\"/>";
+  };
+  const QByteArray ground = "<rect width=\"40\" height=\"40\" fill=\"#ffffff\"/>";
+  const QByteArray large = test::PngOf(4000, 4000, qRgb(0, 160, 0));
+  const struct {
+    const char* name;
+    QByteArray drawing;
+    const char* why;  // empty: drawn, in colour at (5, 20)
+    QRgb colour;
+  } cases[] = {
+      {"a small picture", svg(40, 40, ground + picture(test::PngOf(10, 10, qRgb(0, 0, 255)), 0)), "", qRgb(0, 0, 255)},
+      {"a large picture", svg(40, 40, ground + picture(large, 0)), "", qRgb(0, 160, 0)},
+      {"a picture of 30000 x 30000 pixels", svg(40, 40, ground + picture(test::PngClaiming(30000, 30000), 0)),
+       "a picture written into it of 30000 x 30000 pixels, more than the 16 million pixels such a picture may have",
+       0},
+      {"three large pictures", svg(40, 40, ground + picture(large, 0) + picture(large, 20) + picture(large, 0)),
+       "pictures written into it of more than 32 million pixels together", 0},
+      {"a picture cut after its header", svg(40, 40, ground + picture(test::PngOf(10, 10).left(40), 0)), "",
+       qRgb(255, 255, 255)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString why;
+    const QImage drawn = DrawSvgPicture(c.drawing, QSize(), &why);
+    if (*c.why) {
+      EXPECT_TRUE(drawn.isNull());
+      EXPECT_EQ(why.toStdString(), c.why);
+      // Every reader of pictures says the same.
+      QImage image;
+      QString loaded;
+      EXPECT_FALSE(LoadPictureData(c.drawing, &image, &loaded));
+      EXPECT_EQ(loaded.toStdString(), "The SVG picture was not drawn: " + std::string(c.why) + ".");
+      continue;
+    }
+    ASSERT_FALSE(drawn.isNull()) << why.toStdString();
+    EXPECT_EQ(drawn.pixel(5, 20) | 0xff000000u, c.colour);
+    EXPECT_EQ(qAlpha(drawn.pixel(5, 20)), 255);
+  }
+}
+
 // A drawing within its budget that is stopped (a page import's Cancel) ends
 // within a strip or two, not drawn.
 TEST(SvgDrawing, AStoppedDrawingEndsAtOnce) {

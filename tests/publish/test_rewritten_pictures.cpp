@@ -22,6 +22,7 @@
 #include "publish/gwGraphic.h"
 #include "publish/MetafilePictures.h"
 #include "platform/metafile/MetafileBudget.h"
+#include "common/PictureBytes.h"
 #include "common/TextDrawing.h"
 
 #include <time.h>
@@ -388,6 +389,74 @@ TEST_F(RewrittenPictureTest, TurnedCopiesOfADrawingOfTooMuchTextAreNamedByTheirF
       const QString src = shownPicture(html, c.id);
       ASSERT_TRUE(files.contains(src)) << src.toStdString() << html.toStdString();
       EXPECT_EQ(readFile(files.value(src)), text);
+    }
+  }
+}
+
+// A drawing that holds a picture too large to draw here (30,000 x 30,000
+// pixels, written into it as a PNG), used as three turned copies and one
+// resized: drawn without its picture each would be a blank picture, so none
+// is drawn; each goes out as the file is, named by its file and why. The same
+// drawing holding a small picture is drawn, turned, as a PNG.
+TEST_F(RewrittenPictureTest, TurnedCopiesOfADrawingHoldingAPictureTooLargeGoOutAsTheFile) {
+  const auto drawing = [](const QByteArray& png) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"300\" "
+           "height=\"200\"><image width=\"300\" height=\"200\" xlink:href=\"data:image/png;base64," +
+           png.toBase64() + "\"/></svg>";
+  };
+  const QByteArray huge = drawing(PngClaiming(30000, 30000)), small = drawing(PngOf(30, 20, qRgb(200, 40, 40)));
+  ASSERT_TRUE(writeFile(dir_ + "huge.svg", huge));
+  ASSERT_TRUE(writeFile(dir_ + "small.svg", small));
+  const struct Case {
+    const char* id;
+    const char* file;
+    int angle;
+    QSize shown;
+    bool drawn;
+  } cases[] = {
+      {"huge90", "huge.svg", 90, {200, 300}, false},   {"huge180", "huge.svg", 180, {300, 200}, false},
+      {"huge270", "huge.svg", 270, {200, 300}, false}, {"hugeresized", "huge.svg", 0, {150, 100}, false},
+      {"small90", "small.svg", 90, {200, 300}, true},  {"smallresized", "small.svg", 0, {150, 100}, true},
+  };
+  for (const Case& c : cases) {
+    TXMLWebComponent* o = add(c.id, dir_ + c.file, {300, 200}, c.shown);
+    o->SetAttrInt("resample", 1);
+    if (c.angle) o->SetAttrInt("angle", c.angle);
+  }
+  for (const bool localExport : {true, false}) {
+    SCOPED_TRACE(localExport ? "export" : "publication");
+    site_.GetPageAt(0)->SetPreviewsStale(true);
+    TSitePublishInfo job;
+    job.OutputFolder = makeTempDir("out");
+    ASSERT_TRUE(PublishSite(&site_, &job, localExport)) << job.Errors().join('\n').toStdString();
+    const QString told = (job.Notes() + job.Errors()).join('\n');
+    EXPECT_TRUE(job.Errors().isEmpty()) << told.toStdString();
+    EXPECT_FALSE(told.contains(TempFolder)) << told.toStdString();
+    const QString html = QString::fromUtf8(readFile(job.OutputFolder + site_.GetPageAt(0)->GetFileName()));
+    const QHash<QString, QString> files = publishedFiles(job, localExport);
+    const QStringList named = job.Notes().filter(dir_ + "huge.svg");
+    ASSERT_FALSE(named.isEmpty()) << told.toStdString();
+    for (const QString& line : named)
+      EXPECT_TRUE(line.contains("a picture written into it of 30000 x 30000 pixels")) << line.toStdString();
+    EXPECT_TRUE(job.Notes().filter(dir_ + "small.svg").isEmpty()) << told.toStdString();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      const QString src = shownPicture(html, c.id);
+      ASSERT_TRUE(files.contains(src)) << src.toStdString() << html.toStdString();
+      const QByteArray bytes = readFile(files.value(src));
+      if (!c.drawn) {
+        EXPECT_EQ(bytes, huge);
+        EXPECT_EQ(kindOfName(src), ".svg");
+        continue;
+      }
+      QImage img;
+      ASSERT_TRUE(LoadPictureData(bytes, &img));
+      EXPECT_EQ(kindOfBytes(bytes), ".png");
+      EXPECT_EQ(img.size(), c.shown);
+      // Drawn with its picture: opaque and red in the middle, not blank.
+      const QRgb middle = img.pixel(img.width() / 2, img.height() / 2);
+      EXPECT_EQ(qAlpha(middle), 255);
+      EXPECT_GT(qRed(middle), 150);
     }
   }
 }
