@@ -13,11 +13,11 @@
 
 #include "editor/design/DesignView.h"
 #include "editor/window/EditorDialogs.h"
+#include "editor/window/HelpWindow.h"
 #include "editor/window/wEditMain.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
-#include "platform/DesktopOpen.h"
 #include "platform/MessageService.h"
 
 namespace tavolin {
@@ -82,24 +82,13 @@ void HelpCommands::actContentExecute() {
     ShowInfoMessageFor(window_, QStringLiteral("The help pages are not installed: ") + file);
     return;
   }
-  const QUrl url = QUrl::fromLocalFile(file);
-  if (opener_) {
-    if (!opener_(url.toString()))
-      ShowInfoMessageFor(window_, QStringLiteral("No browser could show the help pages: ") + file);
-    return;
-  }
-  // The desktop opens the help with its program for web pages, and says
-  // when it cannot, then or later.
-  QPointer<TfrmEditMain> owner(window_);
-  const auto notShown = [owner, file](const QString& why) {
-    ShowMessageBox(owner, QStringLiteral("The help could not be shown (%1).\n\nThe help pages are in %2\n"
-                                         "Open %3 in a web browser to read them.")
-                              .arg(why, QFileInfo(file).absolutePath(), file),
-                   MB_OK | MB_ICONWARNING);
-  };
-  QString why;
-  if (!OpenWithDesktop(url, notShown, &why)) notShown(why);
+  // The help's own window, made once and shown again on every call; it
+  // needs no desktop browser.
+  if (!helpWindow_) helpWindow_ = new HelpWindow(QFileInfo(file).absolutePath(), window_);
+  helpWindow_->showPage();
 }
+
+HelpWindow* HelpCommands::helpWindow() const { return helpWindow_.data(); }
 
 void HelpCommands::actHomePageExecute() {
   const QString address = QString::fromLatin1(kHomePage);

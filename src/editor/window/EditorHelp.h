@@ -1,10 +1,11 @@
 #pragma once
 // The Help menu: the program's own help pages (HTML in the data folder)
-// opened by the desktop's program for them, the home page and the About box; and the
+// shown in the help window, the home page and the About box; and the
 // toolbar's pictures, taken from the desktop's icon theme by their standard
 // names, with pictures of our own where the theme has none.
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -16,6 +17,7 @@ class QToolBar;
 
 namespace tavolin {
 
+class HelpWindow;
 class TfrmEditMain;
 
 // The help file's start page (AppFolder + "Help/index.html").
@@ -35,13 +37,18 @@ class HelpCommands : public QObject {
   void actAboutExecute();
   void mTestClick();
 
-  // Opens an address in place of the desktop (tests); empty: the desktop opens it.
+  // The help window once the help has been shown, else none.
+  HelpWindow* helpWindow() const;
+
+  // Opens the home page's address in place of the desktop (tests); empty:
+  // the desktop opens it.
   using UrlOpener = std::function<bool(const QString& address)>;
   void setUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
 
  private:
   TfrmEditMain* window_;
   UrlOpener opener_;
+  QPointer<HelpWindow> helpWindow_;
   QAction* actContent_ = nullptr;
   QAction* actHomePage_ = nullptr;
   QAction* actAbout_ = nullptr;

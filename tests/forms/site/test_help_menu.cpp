@@ -1,5 +1,6 @@
 #include "editor/window/EditorDialogs.h"
 #include "editor/window/EditorHelp.h"
+#include "editor/window/HelpWindow.h"
 #include "forms/site/wAbout.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTextBrowser>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -72,34 +74,31 @@ TEST_F(HelpMenuTest, MenusFollowTheCommandTable) {
   EXPECT_EQ(fileItems.indexOf("Save as Bac&kup...") + 1, fileItems.indexOf("Save as Template..."));
 }
 
-TEST_F(HelpMenuTest, ContentOpensTheOwnHelpPagesInTheBrowser) {
+// The help is shown in the program's own window on its contents page, with
+// no desktop browser asked; the home page goes to the browser.
+TEST_F(HelpMenuTest, ContentShowsTheOwnHelpPagesInTheHelpWindow) {
   QStringList opened;
   help()->setUrlOpener([&](const QString& address) {
     opened << address;
     return true;
   });
   f.editor->action("actContent")->trigger();
-  ASSERT_EQ(opened.size(), 1);
-  const QUrl url(opened.first());
-  EXPECT_TRUE(url.isLocalFile());
-  EXPECT_EQ(url.toLocalFile(), AppFolder + "Help/index.html");
-  EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile());
+  EXPECT_TRUE(opened.isEmpty());
+  HelpWindow* window = help()->helpWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->browser()->source().toLocalFile(), AppFolder + "Help/index.html");
+  EXPECT_EQ(window->windowTitle(), "Tavolin Help");
   f.editor->action("actHomePage")->trigger();
-  ASSERT_EQ(opened.size(), 2);
+  ASSERT_EQ(opened.size(), 1);
   EXPECT_TRUE(opened.last().startsWith("https://"));
   EXPECT_TRUE(f.boxes->boxes.isEmpty());
-
-  // No browser: the user is told, not left waiting.
-  help()->setUrlOpener([](const QString&) { return false; });
-  f.editor->action("actContent")->trigger();
-  ASSERT_EQ(f.boxes->boxes.size(), 1);
-  EXPECT_TRUE(f.boxes->boxes[0].text.startsWith("No browser could show the help pages"));
 
   // Without the help pages the command says so.
   AppFolder = test::makeTempDir("nohelp");
   f.editor->action("actContent")->trigger();
-  ASSERT_EQ(f.boxes->boxes.size(), 2);
-  EXPECT_TRUE(f.boxes->boxes[1].text.startsWith("The help pages are not installed"));
+  ASSERT_EQ(f.boxes->boxes.size(), 1);
+  EXPECT_TRUE(f.boxes->boxes[0].text.startsWith("The help pages are not installed"));
 }
 
 // Qt's warnings while a test runs.
@@ -112,17 +111,14 @@ void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
   if (type == QtWarningMsg) warnings() << text;
 }
 
-TEST_F(HelpMenuTest, F1OpensTheHelpThroughTheDesktopAndSaysWhyWhenItCannot) {
-  struct Call {
-    QUrl target;
-    DesktopOpenFailed failed;
-  };
-  QList<Call> calls;
-  QString refusal;  // set: the opener cannot be started
-  SetDesktopOpener([&](const QUrl& target, DesktopOpenFailed failed, QString* why) {
-    calls << Call{target, failed};
-    if (refusal.isEmpty()) return true;
-    *why = refusal;
+// On a desktop with no web browser (its opener cannot be started, or gives
+// up), F1 shows the help all the same, in one window however often it is
+// asked for; the menu item shows the same window.
+TEST_F(HelpMenuTest, F1ShowsTheHelpWithoutADesktopBrowser) {
+  int calls = 0;
+  SetDesktopOpener([&](const QUrl&, DesktopOpenFailed, QString* why) {
+    ++calls;
+    *why = DesktopOpenerExitText(3);
     return false;
   });
   struct Restore {
@@ -136,28 +132,27 @@ TEST_F(HelpMenuTest, F1OpensTheHelpThroughTheDesktopAndSaysWhyWhenItCannot) {
   QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : f.editor.get();
   QTest::keyClick(focus, Qt::Key_F1);
   qInstallMessageHandler(old);
-  // One F1, one help, opened by the desktop.
+  // One F1, one help window, no desktop asked and nothing to tell.
   EXPECT_FALSE(warnings().join('\n').contains("Ambiguous")) << warnings().join('\n').toStdString();
-  ASSERT_EQ(calls.size(), 1);
-  EXPECT_EQ(calls[0].target.toLocalFile(), AppFolder + "Help/index.html");
+  EXPECT_EQ(calls, 0);
   EXPECT_TRUE(f.boxes->boxes.isEmpty());
-  // The menu item opens the same.
+  HelpWindow* window = help()->helpWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->browser()->source().toLocalFile(), AppFolder + "Help/index.html");
+  EXPECT_TRUE(window->browser()->toPlainText().contains("Getting started"));
+  // The menu item, after the reader went to another page, shows the same
+  // window on the contents page again.
+  window->follow(QUrl("limits.html"));
+  EXPECT_EQ(window->browser()->source().toLocalFile(), AppFolder + "Help/limits.html");
   QMenu* helpMenu = menuNamed(f.editor->menuBar(), "&Help");
   ASSERT_NE(helpMenu, nullptr);
   helpMenu->findChild<QAction*>("mContent")->trigger();
-  ASSERT_EQ(calls.size(), 2);
-  EXPECT_EQ(calls[1].target, calls[0].target);
-  // The desktop gives up later: the user learns why and where the pages are.
-  calls[1].failed(DesktopOpenerExitText(3));
-  ASSERT_EQ(f.boxes->boxes.size(), 1);
-  EXPECT_TRUE(f.boxes->boxes[0].text.contains("no web browser is set up")) << f.boxes->boxes[0].text.toStdString();
-  EXPECT_TRUE(f.boxes->boxes[0].text.contains(AppFolder + "Help")) << f.boxes->boxes[0].text.toStdString();
-  // No opener at all: said at once.
-  refusal = "no program could be started to show it";
-  QTest::keyClick(focus, Qt::Key_F1);
-  ASSERT_EQ(calls.size(), 3);
-  ASSERT_EQ(f.boxes->boxes.size(), 2);
-  EXPECT_TRUE(f.boxes->boxes[1].text.contains(refusal)) << f.boxes->boxes[1].text.toStdString();
+  EXPECT_EQ(help()->helpWindow(), window);
+  EXPECT_EQ(f.editor->findChildren<HelpWindow*>().size(), 1);
+  EXPECT_EQ(window->browser()->source().toLocalFile(), AppFolder + "Help/index.html");
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(f.boxes->boxes.isEmpty());
 }
 
 TEST_F(HelpMenuTest, TheHomePageGoesToTheDesktopAndAFailureIsTold) {
