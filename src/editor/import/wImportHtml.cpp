@@ -9,15 +9,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "editor/window/EditorDialogs.h"
+#include "editor/window/FileDialogs.h"
 #include "model/wCommonMessage.h"
 
 namespace tavolin {
 
 namespace {
 bool g_lastLocal = false;
+// The folder of the last page imported from this computer.
+QString g_lastFolder;
 const QString kHttp = QStringLiteral("http://");
 }  // namespace
 
@@ -83,8 +88,8 @@ void TfrmImportHtml::rbInternetClick() {
 }
 
 void TfrmImportHtml::btnBrowseClick() {
-  const QString file = QFileDialog::getOpenFileName(
-      this, QString(), QString(), QStringLiteral("Html Files (*.htm *.html);;All Files (*)"));
+  const QString file = EditorDialogs().files->getOpenFileName(
+      this, QString(), BrowseFolder(), QStringLiteral("Html Files (*.htm *.html);;All Files (*)"));
   if (!file.isEmpty()) edtUrl_->setText(file);
 }
 
@@ -114,6 +119,21 @@ bool typedWebAddress(const QString& typed) {
 
 }  // namespace
 
+QString TfrmImportHtml::BrowseFolder() const {
+  const auto folder = [](const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); };
+  // The folder of a page typed in the box, then of the last page imported,
+  // then the documents folder, else home: never the program's working folder.
+  if (const QString typed = typedLocalPath(edtUrl_->text().trimmed()); !typed.isEmpty()) {
+    const QFileInfo info(typed);
+    const QString dir = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    if (folder(dir)) return dir;
+  }
+  if (folder(g_lastFolder)) return g_lastFolder;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder(documents)) return documents;
+  return QDir::homePath();
+}
+
 QString TfrmImportHtml::GetUrl() const {
   QString url = edtUrl_->text().trimmed();
   if (url.isEmpty()) return url;
@@ -142,7 +162,9 @@ void TfrmImportHtml::accept() {
       ShowInfoMessageFor(this, QStringLiteral("%1 is not a file: choose an HTML page to import.").arg(url.left(300)));
       return;
     }
-    // The source follows what was typed, and the next import starts there.
+    // The source follows what was typed, and the next import starts there;
+    // its file dialog opens in this page's folder.
+    g_lastFolder = file.absolutePath();
     if (!rbLocal_->isChecked()) {
       rbLocal_->setChecked(true);
       rbLocalClick();

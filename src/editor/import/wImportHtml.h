@@ -36,6 +36,12 @@ class TfrmImportHtml : public QDialog {
   void rbLocalClick();
   void rbInternetClick();
 
+  // Where "browse..." opens: the folder of the page typed in the box, else
+  // of the last page imported from this computer, else the documents folder,
+  // else home.
+  QString BrowseFolder() const;
+  void btnBrowseClick();
+
   // The last import's choice (false at start).
   static bool LastWasLocal();
 
@@ -43,8 +49,6 @@ class TfrmImportHtml : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void btnBrowseClick();
-
   QRadioButton* rbLocal_ = nullptr;
   QRadioButton* rbInternet_ = nullptr;
   QLineEdit* edtUrl_ = nullptr;
