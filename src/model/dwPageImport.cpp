@@ -196,6 +196,8 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
   doc.elementsCut = count(cut.value(QLatin1String("els")));
   doc.textCut = count(cut.value(QLatin1String("html")));
   doc.backgroundsCut = count(cut.value(QLatin1String("bg")));
+  doc.linksSharingLooks = count(cut.value(QLatin1String("sharedLooks")));
+  doc.linksWithoutLooks = count(cut.value(QLatin1String("lostLooks")));
   const QJsonObject pictures = cut.value(QLatin1String("pics")).toObject();
   for (auto it = pictures.begin(); it != pictures.end(); ++it) {
     const qint64 n = count(it.value());
@@ -205,7 +207,7 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
   }
   if (els.size() > kMaxElements) doc.elementsCut += els.size() - kMaxElements;
   // As many as the walk sends at most.
-  constexpr qsizetype kMaxLinkLooks = 200;
+  constexpr qsizetype kMaxLinkLooks = kMaxImportedLinkLooks + 50;
   const QJsonArray looks = root.value(QLatin1String("links")).toArray();
   for (qsizetype i = 0; i < looks.size() && i < kMaxLinkLooks; ++i) {
     const QJsonArray l = looks.at(i).toArray();
@@ -2596,6 +2598,16 @@ bool HtmlImport::run() {
   }
   if (doc_.textCut > 0)
     leftOut(QStringLiteral("%1 characters of text past the first 32 MB of the page's text").arg(doc_.textCut));
+  if (doc_.linksSharingLooks > 0)
+    leftOut(QStringLiteral("the colours of %1 links, each drawn instead in the nearest of the %2 link colours an "
+                           "import keeps a page that reads as well on its ground")
+                .arg(doc_.linksSharingLooks)
+                .arg(kMaxImportedLinkLooks));
+  if (doc_.linksWithoutLooks > 0)
+    leftOut(QStringLiteral("the colours of %1 links, drawn as the site's links are (past the %2 link colours an "
+                           "import keeps a page)")
+                .arg(doc_.linksWithoutLooks)
+                .arg(kMaxImportedLinkLooks));
   return true;
 }
 

@@ -118,6 +118,11 @@ struct THtmlElement {
 
 // The whole document: its address, title, metas and body; elements in
 // document order (the body first).
+// The link looks (link styles) an import keeps a page; links past them are
+// drawn in the nearest look kept that reads as well on their ground, and a
+// few more looks are kept for links none of them serves.
+constexpr qint64 kMaxImportedLinkLooks = 200;
+
 struct THtmlDocument {
   QString url;
   QString title;
@@ -143,6 +148,10 @@ struct THtmlDocument {
     QString background, hoverBackground;
   };
   std::vector<LinkLook> linkLooks;
+  // Links drawn in the nearest look kept (past kMaxImportedLinkLooks), and
+  // links left as the site's links are because no look could be kept for them.
+  qint64 linksSharingLooks = 0;
+  qint64 linksWithoutLooks = 0;
   THtmlElement* body() const { return elements.empty() ? nullptr : elements.front().get(); }
 };
 

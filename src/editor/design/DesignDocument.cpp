@@ -311,10 +311,19 @@ void DesignDocument::setStyleSheet(int index, const QString& cssText) {
 }
 
 int DesignDocument::applyStyleSheets(const QStringList& cssTexts) {
+  QStringList texts;
+  for (const QString& css : cssTexts)
+    if (!css.isEmpty()) texts << css;
+  // Past the sheets a page holds, the last one holds all the rest: every
+  // link style of the site shows, however many (an imported page brings
+  // hundreds).
+  if (texts.size() > MaxStyleSheets) {
+    const QString rest = texts.mid(MaxStyleSheets - 1).join(QLatin1Char('\n'));
+    texts = texts.mid(0, MaxStyleSheets - 1);
+    texts << rest;
+  }
   int k = 0;
-  for (const QString& css : cssTexts) {
-    if (css.isEmpty()) continue;
-    if (k >= MaxStyleSheets) break;
+  for (const QString& css : texts) {
     setStyleSheet(k, css);
     ++k;
   }

@@ -304,7 +304,7 @@ const char kWalkerScript[] = R"JS(
   const kept = e => e.localName === 'form' || e.localName === 'frame' || e.localName === 'frameset' ||
                     (e.localName === 'input' && String(e.type).toLowerCase() === 'hidden');
   const d = document, body = d.body;
-  const out = { url: d.URL, title: null, metas: [], els: [], cut: { els: 0, html: 0, bg: 0 } };
+  const out = { url: d.URL, title: null, metas: [], els: [], cut: { els: 0, html: 0, bg: 0, sharedLooks: 0, lostLooks: 0 } };
   const title = d.getElementsByTagName('title')[0];
   if (title) out.title = title.text;
   for (const m of d.getElementsByTagName('meta')) {
@@ -446,7 +446,7 @@ const char kWalkerScript[] = R"JS(
   out.links = [];
   let makeLooks = null;
   {
-    const MAX_LOOKS = 200, MAX_RULES = 200000;
+    const MAX_LOOKS = 200, MAX_OWN_LOOKS = 50, MAX_RULES = 200000;
     const links = [];
     for (let i = 1; i < count; ++i)
       if (list[i].localName === 'a' && list[i].hasAttribute('href')) links.push(i);
@@ -525,7 +525,7 @@ const char kWalkerScript[] = R"JS(
       }
       // Made once the boxes whose colours the import keeps are known.
       makeLooks = lostGround => {
-      const index = new Map();
+      const index = new Map(), over = [];
       links.forEach((i, k) => {
         const n = rgbOnly(ink[i]);
         if (!n) return;
@@ -540,13 +540,82 @@ const char kWalkerScript[] = R"JS(
         const entry = [plain ? '' : n, h, v || (plain ? '' : n), b, hb], key = entry.join('|');
         let look = index.get(key);
         if (look === undefined) {
-          if (out.links.length >= MAX_LOOKS) return;
+          if (out.links.length >= MAX_LOOKS) {
+            over.push([i, entry, key]);
+            return;
+          }
           look = out.links.length;
           out.links.push(entry);
           index.set(key, look);
         }
         lookOf[i] = look;
       });
+      // Past the looks a page keeps, a link is drawn as the nearest look
+      // kept that reads as well on its ground (a light link on a dark page
+      // stays light), and only where none does gets one of its own, from a
+      // few kept for that; what is drawn otherwise is counted and told.
+      if (over.length) {
+        const rgbOf = c => {
+          const m = /^rgba?\(\s*([\d.]+)[,\s]+([\d.]+)[,\s]+([\d.]+)/.exec(c || '');
+          return m ? [+m[1], +m[2], +m[3]] : null;
+        };
+        const lum = c => {
+          const ch = v => (v /= 255) <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+          return 0.2126 * ch(c[0]) + 0.7152 * ch(c[1]) + 0.0722 * ch(c[2]);
+        };
+        const ratio = (a, b) => {
+          const x = lum(a), y = lum(b);
+          return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05);
+        };
+        const apart = (a, b) => {
+          const p = rgbOf(a), q = rgbOf(b);
+          if (!p || !q) return a === b ? 0 : 3 * 255 * 255;
+          return (p[0] - q[0]) ** 2 + (p[1] - q[1]) ** 2 + (p[2] - q[2]) ** 2;
+        };
+        const blue = [0, 0, 238];
+        const nearest = new Map();
+        for (const [i, entry, key] of over) {
+          let look = nearest.get(key);
+          if (look === undefined) {
+            const ground = rgbOf(entry[3]) || rgbOf(under[i]) || [255, 255, 255];
+            const own = rgbOf(entry[0]) || blue;
+            const needs = Math.min(3, ratio(own, ground));
+            let best = -1, bestApart = Infinity;
+            out.links.forEach((kept, l) => {
+              if (l >= MAX_LOOKS) return;
+              const shown = rgbOf(kept[0]) || blue, on = rgbOf(kept[3]) || ground;
+              if (ratio(shown, on) < needs) return;
+              // Alike in every state, and on a ground painted alike.
+              const d = apart(kept[0] || 'rgb(0, 0, 238)', entry[0] || 'rgb(0, 0, 238)') +
+                        apart(kept[1] || kept[0], entry[1] || entry[0]) + apart(kept[2], entry[2]) +
+                        4 * apart(kept[3], entry[3]) + apart(kept[4], entry[4]);
+              if (d < bestApart) {
+                bestApart = d;
+                best = l;
+              }
+            });
+            if (best >= 0) {
+              ++out.cut.sharedLooks;
+              look = best;
+            } else if (out.links.length < MAX_LOOKS + MAX_OWN_LOOKS) {
+              look = out.links.length;
+              out.links.push(entry);
+            } else {
+              look = -1;
+            }
+            nearest.set(key, look);
+            if (look >= 0) {
+              lookOf[i] = look;
+              continue;
+            }
+          } else if (look >= 0) {
+            if (look < MAX_LOOKS) ++out.cut.sharedLooks;
+            lookOf[i] = look;
+            continue;
+          }
+          ++out.cut.lostLooks;
+        }
+      }
       };
     }
   }

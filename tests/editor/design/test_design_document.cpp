@@ -197,6 +197,11 @@ TEST(DesignDocument, StyleSheetsAtMostThirtyAndLeftoversEmptied) {
     if (c.expectWritten > 0) {
       EXPECT_EQ(doc.styleSheet(0), css[c.emptyAmong]);
     }
+    // Every style is in a sheet: past thirty, the last sheet holds the rest.
+    QString all;
+    for (int i = 0; i < doc.styleSheetCount(); ++i) all += doc.styleSheet(i) + "\n";
+    for (const QString& style : css)
+      if (!style.isEmpty()) EXPECT_TRUE(all.contains(style)) << style.toStdString();
   }
   // Fewer styles later: the sheets stay but the extra ones are emptied;
   // the same styles again land in the same sheets.

@@ -168,7 +168,9 @@ Drawn drawnAt(const QImage& shot, const Link& l, const QColor& colour) {
   return d;
 }
 
-struct LinkFixture : ImportSiteFixture {};
+struct LinkFixture : ImportSiteFixture {
+  QString lastMessage() const { return boxes->texts().isEmpty() ? QString() : boxes->texts().last(); }
+};
 
 }  // namespace
 
@@ -327,4 +329,76 @@ TEST(PageImportLinks, LinksKeepTheColoursThePageDrawsThemIn) {
       }
     }
   }
+}
+
+// A dark page of more light links, each of its own colour, than the link
+// colours an import keeps a page, then dark links of their own colours, each
+// on a white ground of its own: past the limit each light link is drawn in
+// the nearest light colour kept, and the dark links, which no kept colour
+// reads on white, keep their own; none is left in the browser's own blue or purple, every one
+// reads on its ground in the export and the design view, and the import says
+// how many links lost their own colours.
+TEST(PageImportLinks, LinksPastTheLooksAPageKeepsReadInTheNearestLook) {
+  LinkFixture f;
+  if (!ChromiumSession::Get()) GTEST_SKIP() << "no Chromium";
+  const QString dir = makeTempDir("manylooks");
+  constexpr int kLight = 300, kDark = 20;
+  QString style, body = "<p>";
+  for (int k = 0; k < kLight; ++k) {
+    style += QStringLiteral("a.l%1{color:rgb(%2,%3,240)}").arg(k).arg(150 + (k % 20) * 5).arg(150 + (k / 20) * 5);
+    body += QStringLiteral("<a class=\"l%1\" href=\"p%1.html\">light %1</a> ").arg(k);
+  }
+  body += "</p><p>";
+  for (int k = 0; k < kDark; ++k) {
+    style += QStringLiteral("a.d%1{color:rgb(%2,40,90);background:#ffffff}").arg(k).arg(20 + k * 3);
+    body += QStringLiteral("<a class=\"d%1\" href=\"d%1.html\">dark %1</a> ").arg(k);
+  }
+  body += "</p>";
+  ASSERT_TRUE(writeFile(dir + "many.html",
+                        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>%1</style></head>"
+                                       "<body style=\"margin:8px;font:14px Arial;background:#101418;color:#e0e0e0\">"
+                                       "%2</body></html>")
+                            .arg(style, body)
+                            .toUtf8()));
+  f.editor->ImportHtmlPage(dir + "many.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("many");
+  ASSERT_NE(page, nullptr) << f.lastMessage().toStdString();
+  const QString told = f.lastMessage();
+  EXPECT_TRUE(told.contains(QStringLiteral("the colours of %1 links, each drawn instead in the nearest of the 200 "
+                                           "link colours an import keeps a page")
+                                .arg(kLight - 200)))
+      << told.toStdString();
+  EXPECT_FALSE(told.contains("drawn as the site's links are")) << told.toStdString();
+  const QHash<QString, Link> original = linksOf(chromiumLayout(dir, "many.html", kLinks));
+
+  const QString out = makeTempDir("manylooksexport");
+  QString report;
+  ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+  const QHash<QString, Link> exported = linksOf(chromiumLayout(out, page->GetName() + DefaultExt, kLinks));
+  ASSERT_TRUE(waitForView(f.editor->designView()));
+  const QHash<QString, Link> view = linksOf(evalInView(f.editor->designView(), kLinks).toString());
+  int own = 0;
+  for (int k = 0; k < kLight + kDark; ++k) {
+    const QString text = k < kLight ? QStringLiteral("light %1").arg(k) : QStringLiteral("dark %1").arg(k - kLight);
+    SCOPED_TRACE(text.toStdString());
+    ASSERT_TRUE(original.contains(text));
+    const Link& was = original[text];
+    for (const auto& [where, links] : {std::pair{"export", &exported}, std::pair{"design view", &view}}) {
+      SCOPED_TRACE(where);
+      ASSERT_TRUE(links->contains(text));
+      const Link& now = links->value(text);
+      EXPECT_FALSE(alike(now.normal, QColor(0, 0, 238), 8)) << "the browser's blue";
+      EXPECT_FALSE(alike(now.normal, QColor(85, 26, 139), 8)) << "the browser's purple";
+      EXPECT_TRUE(alike(now.ground, was.ground, 2)) << now.ground.name().toStdString();
+      EXPECT_GE(contrast(now.normal, now.ground), 3.0) << now.normal.name().toStdString() << " on "
+                                                      << now.ground.name().toStdString();
+      // Its own colour, or the nearest kept: a few steps of the page's apart.
+      EXPECT_TRUE(alike(now.normal, was.normal, 30)) << now.normal.name().toStdString() << " for "
+                                                     << was.normal.name().toStdString();
+      if (where == std::string("export") && alike(now.normal, was.normal, 1)) ++own;
+    }
+  }
+  // The first 200 light links and every dark one keep their own colours.
+  EXPECT_GE(own, 200 + kDark);
+  EXPECT_LT(own, kLight + kDark);
 }
