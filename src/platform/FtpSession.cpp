@@ -269,6 +269,8 @@ class CurlFtpSession final : public FtpSession {
   static curl_socket_t openSocketCallback(void* self, curlsocktype purpose, curl_sockaddr* address);
   // The words for a server that no longer takes up TLS though it has to.
   QString tlsDropped() const;
+  // Tells libcurl's next login of its own what the session knows of TLS.
+  void settleLoginTls();
   // An upload cut on its data connection: the server's answer that may wait
   // on the control connection (a 451 when its disk filled), read before
   // libcurl closes it.
@@ -358,14 +360,19 @@ class CurlFtpSession final : public FtpSession {
   // been looked for in the current request.
   QList<QByteArray> lateTlsAnswer_;
   bool lateTlsLooked_ = false;
-  // The handle asks libcurl for TLS on every connection (not only to try
-  // it): it was opened so, or switched once no connection was left to keep
-  // (libcurl does not reuse a connection made under another setting).
-  bool handleRequiresTls_ = false;
+  // What the handle asks of libcurl's logins (CURLUSESSL_...): to try TLS
+  // only for the session's own first login; a login libcurl makes by itself
+  // later (after the connection was closed) requires TLS when a certificate
+  // has been seen, and goes without it as the first one did otherwise. The
+  // setting changes only with no connection left to keep: libcurl does not
+  // reuse a connection made under another one.
+  long handleTls_ = CURLUSESSL_TRY;
+  // The session's own login is under way.
+  bool ownLogin_ = false;
   // libcurl closed the control connection: its next request logs in anew.
   bool controlLost_ = false;
-  // A login libcurl was about to make by itself, under "try TLS" though the
-  // server has shown a certificate, was stopped before it began.
+  // A login libcurl was about to make by itself under "try TLS" was stopped
+  // before it began (the server had closed the connection unnoticed).
   bool loginWithheld_ = false;
   // The control connection's sockets (one, or two while two addresses of
   // the server's name are tried at once).
@@ -505,14 +512,20 @@ bool CurlFtpSession::checkReady() {
     return fail(QStringLiteral("Aborted"));
   }
   if (!curl_) return fail(QStringLiteral("Not connected"));
-  if (controlLost_ && !handleRequiresTls_ && memory_->seen()) {
-    // libcurl logs in again by itself for this request: with no connection
-    // left to keep, it is told to require TLS, files included, as any new
-    // connection of this session must.
-    curl_easy_setopt(curl_, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    handleRequiresTls_ = true;
-  }
+  if (controlLost_) settleLoginTls();
   return true;
+}
+
+void CurlFtpSession::settleLoginTls() {
+  // libcurl logs in again by itself for the next request: with no
+  // connection left to keep, its login is told what the session knows. A
+  // server that has shown a certificate gets TLS or nothing, files
+  // included; one that took up no TLS at the first login gets none now
+  // either (a TLS turning up then, with the files' protection refused,
+  // would let them go as plain text while the log calls them encrypted).
+  if (handleTls_ != CURLUSESSL_TRY) return;
+  handleTls_ = memory_->seen() ? CURLUSESSL_ALL : CURLUSESSL_NONE;
+  curl_easy_setopt(curl_, CURLOPT_USE_SSL, handleTls_);
 }
 
 QByteArray CurlFtpSession::dirUrl(const QStringList& dir, bool absolute) const {
@@ -582,11 +595,11 @@ curl_socket_t CurlFtpSession::openSocketCallback(void* p, curlsocktype purpose, 
   auto* self = static_cast<CurlFtpSession*>(p);
   // A control connection (to the server's own port; data connections go to
   // others) that libcurl opens by itself, under a handle that only tries
-  // TLS, after the server has shown a certificate: it would log in as plain
-  // text should TLS be refused now. It is not made; the next request makes
-  // it under a handle that requires TLS.
+  // TLS: it would log in as plain text should TLS be refused now, though
+  // the server has shown a certificate. It is not made; the request is made
+  // again under a handle that says what the session knows.
   const bool control = purpose == CURLSOCKTYPE_IPCXN && portOf(&address->addr) == self->settings_.port;
-  if (control && !self->handleRequiresTls_ && self->memory_->seen()) {
+  if (control && !self->ownLogin_ && self->handleTls_ == CURLUSESSL_TRY) {
     self->loginWithheld_ = true;
     self->controlLost_ = true;
     return CURL_SOCKET_BAD;
@@ -751,7 +764,19 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   lateTlsAnswer_.clear();
   lateTlsLooked_ = false;
   loginWithheld_ = false;
-  const CURLcode rc = run();
+  CURLcode rc = run();
+  if (rc != CURLE_OK && loginWithheld_ && !abortRequested_) {
+    // Nothing went: no connection was made. Once more, with libcurl's
+    // login told what the session knows.
+    settleLoginTls();
+    loginWithheld_ = false;
+    errorBuffer_[0] = 0;
+    answers_.clear();
+    lastReply_ = 0;
+    lastReplyText_.clear();
+    lastCommand_.clear();
+    rc = run();
+  }
   uploading_ = false;
   lastCode_ = rc;
   reused_ = true;
@@ -831,9 +856,6 @@ QString CurlFtpSession::describe(CURLcode rc, int code, const QString& answer) c
     const Answer* auth = answerTo("AUTH");
     return auth && auth->code == 234 ? filesNotProtected() : tlsDropped();
   }
-  // The server had closed the connection, found only as the request began.
-  if (rc == CURLE_COULDNT_CONNECT && loginWithheld_)
-    return QStringLiteral("The server closed the connection%1.").arg(whileDoing);
   // The server's own answer says best what went wrong.
   if (code >= 400) {
     switch (code) {
@@ -1050,8 +1072,8 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
   // offering TLS may be someone in between.
   const bool requireTls =
       settings.requireEncryption || !trusted_.isEmpty() || settings.certificateSeen || memory_->seen();
-  curl_easy_setopt(c, CURLOPT_USE_SSL, requireTls ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
-  handleRequiresTls_ = requireTls;
+  handleTls_ = requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY;
+  curl_easy_setopt(c, CURLOPT_USE_SSL, handleTls_);
   curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   // The fingerprint names the one certificate: its names do not matter.
@@ -1086,7 +1108,10 @@ bool CurlFtpSession::openOnce(const FtpSettings& settings) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
 
-  if (!perform(Op::Probe, dirUrl({}, false))) {
+  ownLogin_ = true;
+  const bool loggedIn = perform(Op::Probe, dirUrl({}, false));
+  ownLogin_ = false;
+  if (!loggedIn) {
     if (lastCode_ == CURLE_USE_SSL_FAILED) {
       lastError_ = encrypted_ ? filesNotProtected() : tlsDropped();
     }

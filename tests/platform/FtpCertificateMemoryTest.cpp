@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace tavolin {
@@ -16,11 +17,12 @@ namespace {
 
 using test::FtpTestServer;
 
-// The commands the server received on its connection `number` (from 1).
-QStringList received(const FtpTestServer& server, int number) {
+// The commands the server received on its connection `number` (from 1),
+// among its events from the `from`th on.
+QStringList received(const FtpTestServer& server, int number, qsizetype from = 0) {
   QStringList found;
   static const QRegularExpression line(QStringLiteral("^command (\\d+) (\\S+)"));
-  for (const QString& event : server.events()) {
+  for (const QString& event : server.events().mid(from)) {
     const QRegularExpressionMatch m = line.match(event);
     if (m.hasMatch() && m.captured(1).toInt() == number) found << m.captured(2);
   }
@@ -86,6 +88,103 @@ TEST(FtpCertificateMemory, LaterConnectionsRequireTls) {
   own->quit();
   EXPECT_TRUE(received(server, 4).contains(QStringLiteral("PASS")));
   EXPECT_FALSE(own->certificateSeen());
+}
+
+// A session's connection is lost between two requests after the server took
+// up TLS: closed by libcurl after a file broken off (the server answered 451
+// after part of it), or by the server, restarted in between (found only as
+// the next request begins). The login libcurl then makes by itself requires
+// TLS: a server that drops it gets no user name or password and the request
+// fails with words that say why; one that keeps it has the request done on
+// the new connection.
+TEST(FtpCertificateMemory, ConnectionsMadeAgainRequireTls) {
+  const struct {
+    const char* name;
+    bool brokenOffSend;  // else the server is restarted
+    bool dropsTls;       // on the next connection
+  } cases[] = {
+      {"send broken off, TLS dropped", true, true},
+      {"send broken off, TLS kept", true, false},
+      {"server restarted, TLS dropped", false, true},
+      {"server restarted, TLS kept", false, false},
+  };
+  const QString local = test::makeTempDir(QStringLiteral("memory"));
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(local + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return local + name;
+  };
+  // Far more than the sockets hold: the send is still going when the server
+  // drops the data connection.
+  const QString big = write(QStringLiteral("big.bin"), QByteArray(48 * 1024 * 1024, 'b'));
+  const QString small = write(QStringLiteral("small.txt"), "small");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FtpTestServer::Options o;
+    o.security = FtpTestServer::Security::Tls;
+    o.password = QStringLiteral("Again-Secret-55");
+    o.failWriteAfterBytes = c.brokenOffSend ? 256 * 1024 : 0;
+    FtpTestServer::Options next = o;
+    if (c.dropsTls) next.answers.insert(QStringLiteral("AUTH"), QStringLiteral("500 Command not understood."));
+    if (c.brokenOffSend) {
+      o = next;
+      o.answersFromConnection = 2;
+    }
+    FtpTestServer server(o);
+    ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+    FtpSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = server.port();
+    s.userName = server.user();
+    s.password = server.password();
+    s.caFile = server.certFile();
+    s.timeoutSeconds = 10;
+    auto session = createFtpSession();
+    QStringList log;
+    session->setLogHandler([&log](const QString& line) { log << line; });
+    ASSERT_TRUE(session->open(s)) << session->lastError().toStdString();
+    ASSERT_TRUE(session->isEncrypted());
+    bool done = false;
+    // The commands of the next connection: the second of this server, or
+    // the first of the restarted one (its events follow the first one's).
+    int nextConnection = 2;
+    qsizetype before = 0;
+    if (c.brokenOffSend) {
+      EXPECT_FALSE(session->putFile(big, QStringLiteral("big.bin"), FtpTransferType::Binary));
+      EXPECT_EQ(session->lastReplyCode(), 451) << session->lastError().toStdString();
+      done = session->deleteFile(QStringLiteral("big.bin"));
+    } else {
+      EXPECT_TRUE(session->makeDir(QStringLiteral("made")));
+      before = server.events().size();
+      ASSERT_TRUE(server.restart(next));
+      nextConnection = 1;
+      done = session->putFile(small, QStringLiteral("small.txt"), FtpTransferType::Binary);
+    }
+    const std::string events = server.events().join('\n').toStdString();
+    const QStringList second = received(server, nextConnection, before);
+    EXPECT_TRUE(second.contains(QStringLiteral("AUTH"))) << events;
+    EXPECT_FALSE(log.join('\n').contains(server.password()));
+    if (c.dropsTls) {
+      EXPECT_FALSE(done);
+      EXPECT_EQ(session->lastError().toStdString(),
+                "The server no longer offers encryption (TLS), though it showed a certificate earlier in this "
+                "publication: nothing is sent as plain text, no user name, no password. Should the server really "
+                "have stopped offering TLS, clear \"Require encryption (TLS)\" in the profile's settings.");
+      EXPECT_FALSE(second.contains(QStringLiteral("USER"))) << events;
+      EXPECT_FALSE(second.contains(QStringLiteral("PASS"))) << events;
+    } else {
+      EXPECT_TRUE(done) << session->lastError().toStdString();
+      EXPECT_TRUE(second.contains(QStringLiteral("PASS"))) << events;
+      if (c.brokenOffSend) {
+        EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("big.bin")));
+      } else {
+        EXPECT_EQ(server.fileContent(QStringLiteral("small.txt")), QByteArray("small"));
+      }
+    }
+    EXPECT_TRUE(received(server, nextConnection + 1, before).isEmpty()) << events;
+    session->quit();
+  }
 }
 
 }  // namespace
