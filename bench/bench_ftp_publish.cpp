@@ -19,11 +19,19 @@
 //                 time from the server's last reply to the window showing the
 //                 end of the publication ("Publishing Completed ! " and then
 //                 the closing words, which name every file as sent).
-// Each transfer case runs seven iterations, the two taking turns to go
-// first, and judges their medians.
+// The program publishes as the publishing dialog has it: to a place with a
+// record (here one that has received nothing, so files go straight to
+// their names), over as many connections as it opens (BENCH_FTP_CONNECTIONS
+// sets how many; BENCH_FTP_ACTIVE=1 uses active mode). lftp mirrors with
+// its defaults: one transfer at a time.
+// A busy machine's noise: each transfer case runs seven iterations, the two
+// taking turns to go first right after each other, so that a slow moment
+// falls on both alike; their medians are judged, and the load is printed
+// beside them.
 // Counters: program_ms, lftp_ms (medians), program_to_lftp (median of the
-// per-iteration quotients), files; state_window: lag_ms (the largest of its
-// iterations), lines (of the window's log).
+// per-iteration quotients), files, load1 (the last minute's load average);
+// state_window: lag_ms (the largest of its iterations), lines (of the
+// window's log).
 // Goals, checked: the program no slower than lftp (program_to_lftp <= 1), the
 // window within 300 ms of the last reply. After every run each file is
 // compared byte for byte with what the server holds (lftp's too); a run that
@@ -37,6 +45,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FtpSession.h"
+#include "publish/PublishRecord.h"
 #include "publish/SitePublish.h"
 #include "publish/cwFtpUpload.h"
 #include "publish/cwPublishInfo.h"
@@ -52,6 +61,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -126,6 +136,12 @@ struct Files {
     return true;
   }
 };
+
+// The machine's load over the last minute, as uptime shows it.
+double loadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
+}
 
 bool greets(int port) { return test::loopbackGreeting(port).startsWith("220"); }
 
@@ -239,7 +255,8 @@ TFTPProfile profileFor(const Vsftpd& server, const QString& folder) {
   profile.Port = server.port();
   profile.UserName = QStringLiteral("anonymous");
   profile.Password = QStringLiteral("bench@example.invalid");
-  profile.Passive = true;
+  // BENCH_FTP_ACTIVE=1: the server connects back for each file.
+  profile.Passive = !qEnvironmentVariableIsSet("BENCH_FTP_ACTIVE");
   profile.RemoteFolder = QStringLiteral("pub/") + folder;
   if (!qEnvironmentVariableIsSet("BENCH_FTP_CAFILE")) profile.TrustedCertificate = server.fingerprint();
   return profile;
@@ -288,8 +305,16 @@ void transfer(benchmark::State& state, bool tls) {
     const QString theirs = QStringLiteral("lftp%1").arg(run);
     TSitePublishInfo job;
     files.fill(&job);
+    // As the publishing dialog sends it: to a place whose record is kept,
+    // over as many connections as the program opens.
+    const TFTPProfile profile = profileFor(server, ours);
+    job.Place = FtpPlace(profile);
     auto session = createFtpSession();
-    TFtpUpload upload(&job, profileFor(server, ours), session.get());
+    TFtpUpload upload(&job, profile, session.get());
+    upload.SessionFactory = [] { return createFtpSession(); };
+    // BENCH_FTP_CONNECTIONS=1: one connection, to see what the others add.
+    if (qEnvironmentVariableIsSet("BENCH_FTP_CONNECTIONS"))
+      upload.Connections = qEnvironmentVariableIntValue("BENCH_FTP_CONNECTIONS");
     if (qEnvironmentVariableIsSet("BENCH_FTP_CAFILE")) upload.CaFile = server.certFile();
     QStringList tail, head;
     upload.OnLog = [&tail, &head](const QString& line) {
@@ -336,6 +361,12 @@ void transfer(benchmark::State& state, bool tls) {
   state.counters["lftp_ms"] = median(lftp);
   state.counters["program_to_lftp"] = median(quotient);
   state.counters["files"] = fileCount;
+  // How busy the machine was: the ratio is judged beside it.
+  const double load = loadAverage();
+  state.counters["load1"] = load;
+  std::fprintf(stderr, "%s: program %.0f ms, lftp %.0f ms, program/lftp %.2f (median of %zu), load %.1f on %d cores\n",
+               tls ? "tls" : "plain", median(program), median(lftp), median(quotient), quotient.size(), load,
+               QThread::idealThreadCount());
   Check(state, median(quotient) <= 1.0, "the program's publication is slower than lftp's mirror");
 }
 
@@ -346,12 +377,14 @@ void BM_Tls(benchmark::State& state) { transfer(state, true); }
 class TimedSession final : public FtpSession {
  public:
   explicit TimedSession(std::unique_ptr<FtpSession> inner) : inner_(std::move(inner)) {}
-  std::atomic<qint64> lastLineAt{0};  // ns since the clock's start
+  // When the last line of any of the publication's connections came (ns
+  // since the clock's start).
+  std::atomic<qint64>* lastLineAt = nullptr;
   QElapsedTimer* clock = nullptr;
 
   void setLogHandler(LogHandler h) override {
     inner_->setLogHandler([this, h](const QString& line) {
-      lastLineAt = clock->nsecsElapsed();
+      *lastLineAt = clock->nsecsElapsed();
       if (h) h(line);
     });
   }
@@ -396,16 +429,19 @@ void BM_StateWindow(benchmark::State& state) {
     const QString folder = server.freshFolder(QStringLiteral("window%1").arg(run));
     QElapsedTimer clock;
     clock.start();
-    TimedSession* timed = nullptr;
+    std::atomic<qint64> lastLineAt{0};
+    int sessions = 0;
     TfrmPublishState w;
     w.TimeoutSeconds = 20;
     w.SetSite(nullptr);
     files.fill(w.Job());
     w.SetProfile(profileFor(server, folder));
+    w.Job()->Place = FtpPlace(profileFor(server, folder));
     w.SessionFactory = [&] {
       auto s = std::make_unique<TimedSession>(createFtpSession());
       s->clock = &clock;
-      timed = s.get();
+      s->lastLineAt = &lastLineAt;
+      ++sessions;
       return std::unique_ptr<FtpSession>(std::move(s));
     };
     qint64 endedAt = 0;
@@ -413,7 +449,7 @@ void BM_StateWindow(benchmark::State& state) {
     w.show();
     w.StartPublish();
     while (endedAt == 0 && clock.elapsed() < 300000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!Check(state, endedAt != 0 && timed, "the publication did not end")) return;
+    if (!Check(state, endedAt != 0 && sessions > 0, "the publication did not end")) return;
     // The end, then the closing words: how many files went where.
     const QString log = w.MsgMemo->toPlainText();
     const QString summary = PublicationSummary(*w.Job(), QStringLiteral("to the server"));
@@ -426,7 +462,7 @@ void BM_StateWindow(benchmark::State& state) {
     if (!Check(state, files.arrived(server.pub() + folder + QStringLiteral("/")),
                "a file of the window's publication is missing or different"))
       return;
-    const double lag = double(endedAt - timed->lastLineAt) / 1e6;
+    const double lag = double(endedAt - lastLineAt) / 1e6;
     worst = std::max(worst, lag);
     lines = w.MsgMemo->blockCount();
     state.SetIterationTime(double(endedAt) / 1e9);

@@ -11,6 +11,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <thread>
+
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -100,25 +103,96 @@ FtpTransferType FtpTransferTypeOf(const QString& localName, int fd) {
   return FtpTransferType::Ascii;
 }
 
+// One connection of the upload: the given session's (number 1) or a
+// helper's, which the upload opens itself.
+struct TFtpUpload::Connection {
+  FtpSession* session = nullptr;
+  std::unique_ptr<FtpSession> owned;
+  int number = 1;
+  // Helpers: logged in; refused this run (not tried again until the next);
+  // in the remote folder, and in which phase folder below it.
+  bool open = false;
+  bool unusable = false;
+  bool atRemote = false;
+  QString dir;
+  // The failure that ended this connection's part of the run.
+  bool failed = false;
+  QString message, detail;
+  // What a cut left on the server, told with the failure.
+  QString leftBehind;
+  bool fail(const QString& m, const QString& d = QString()) {
+    failed = true;
+    message = m;
+    detail = d;
+    return false;
+  }
+  void reset() {
+    failed = false;
+    message.clear();
+    detail.clear();
+    leftBehind.clear();
+  }
+};
+
+namespace {
+
+// A folder's files are worth another connection once there are this many
+// for each: a login costs about what a few small files do.
+constexpr int kFilesPerConnection = 8;
+
+QString maskedLine(const QString& line) {
+  // The password command shows no more than its name, however the session
+  // wrote it; a server's reply that names the command stays as it came.
+  const QString masked = MaskFtpLogLine(line);
+  return masked.startsWith(QLatin1String("> PASS"), Qt::CaseInsensitive) ? QStringLiteral("> PASS *******") : masked;
+}
+
+// The position a phase's file k leaves behind once its step has begun.
+int positionOf(int list, int k) { return list == kRoot ? k + 1 : k + 2; }
+
+}  // namespace
+
+// A file judged on the thread that runs the upload (the site's judge is
+// that thread's), for a helper to open.
+struct TFtpUpload::Prejudged {
+  bool judged = false;
+  JudgedFile file;
+  QString why;
+};
+
 TFtpUpload::TFtpUpload(TSitePublishInfo* job, const TFTPProfile& profile, FtpSession* session)
-    : job_(job), profile_(profile), session_(session) {
-  session_->setLogHandler([this](const QString& line) {
-    // The password command shows no more than its name, however the session
-    // wrote it; a server's reply that names the command stays as it came.
-    const QString masked = MaskFtpLogLine(line);
-    log(masked.startsWith(QLatin1String("> PASS"), Qt::CaseInsensitive) ? QStringLiteral("> PASS *******")
-                                                                          : masked);
-  });
-  session_->setProgressHandler([this](qint64 sent, qint64 size) {
-    if (OnFileProgress) OnFileProgress(sent, size);
-  });
+    : main_(std::make_unique<Connection>()), job_(job), profile_(profile), session_(session) {
+  main_->session = session;
+  session_->setLogHandler([this](const QString& line) { log(maskedLine(line)); });
+  session_->setProgressHandler([this](qint64 sent, qint64 size) { progress(sent, size); });
   session_->setCertificateSeenHandler([this] { certificateSeen(); });
 }
 
 void TFtpUpload::certificateSeen() {
-  if (profile_.CertificateSeen) return;
-  profile_.CertificateSeen = true;
+  {
+    std::lock_guard<std::mutex> lock(jobLock_);
+    if (profile_.CertificateSeen) return;
+    profile_.CertificateSeen = true;
+  }
+  std::lock_guard<std::mutex> lock(logLock_);
   if (OnCertificateSeen) OnCertificateSeen();
+}
+
+TFtpUpload::~TFtpUpload() { closeHelpers(); }
+
+void TFtpUpload::log(const QString& line) {
+  std::lock_guard<std::mutex> lock(logLock_);
+  if (OnLog) OnLog(line);
+}
+
+void TFtpUpload::progress(qint64 sent, qint64 size) {
+  std::lock_guard<std::mutex> lock(logLock_);
+  if (OnFileProgress) OnFileProgress(sent, size);
+}
+
+void TFtpUpload::step(int number) {
+  std::lock_guard<std::mutex> lock(logLock_);
+  if (OnStep) OnStep(number, StepCount());
 }
 
 int TFtpUpload::StepCount() const {
@@ -131,6 +205,25 @@ int TFtpUpload::StepCount() const {
 void TFtpUpload::Stop() {
   stopRequested_ = true;
   session_->abort();
+  std::lock_guard<std::mutex> lock(helperLock_);
+  for (const auto& h : helpers_) h->session->abort();
+}
+
+void TFtpUpload::closeHelpers() {
+  std::lock_guard<std::mutex> lock(helperLock_);
+  for (const auto& h : helpers_) {
+    // Idle here: QUIT where the connection still stands, else only closed.
+    if (h->open) h->session->quit();
+    h->open = false;
+    h->atRemote = false;
+    h->dir.clear();
+  }
+}
+
+bool TFtpUpload::failWith(Connection& c) {
+  if (!c.leftBehind.isEmpty()) leftBehind_ << c.leftBehind;
+  c.leftBehind.clear();
+  return fail(c.message, c.detail);
 }
 
 bool TFtpUpload::fail(const QString& message, const QString& detail) {
@@ -141,9 +234,10 @@ bool TFtpUpload::fail(const QString& message, const QString& detail) {
     if (!detail.isEmpty()) log(detail);
     log(message);
   }
-  if (!leftBehind_.isEmpty()) log(leftBehind_);
+  for (const QString& line : std::as_const(leftBehind_)) log(line);
   leftBehind_.clear();
   session_->abort();
+  closeHelpers();
   finish();
   return false;
 }
@@ -155,12 +249,42 @@ void TFtpUpload::finish() {
   log(succeeded_ ? QStringLiteral("Publishing Completed ! ") : QStringLiteral("Publishing Failed ! "));
 }
 
+FtpSettings TFtpUpload::settingsFor(bool helper) const {
+  FtpSettings settings;
+  settings.host = FtpHostName(profile_.Host);
+  settings.port = profile_.Port;
+  settings.userName = profile_.UserName;
+  settings.password = profile_.Password;
+  settings.passive = profile_.Passive;
+  settings.requireEncryption = profile_.RequireEncryption;
+  settings.timeoutSeconds = TimeoutSeconds;
+  settings.caFile = CaFile;
+  settings.trustedCertificate = profile_.TrustedCertificate;
+  settings.certificateSeen = profile_.CertificateSeen;
+  // A further connection never gets less than the first: once that one is
+  // encrypted, plain text is refused on every other.
+  if (helper && (session_->isEncrypted() || session_->serverOfferedTls() || session_->certificateSeen()))
+    settings.certificateSeen = true;
+  return settings;
+}
+
 TFtpUpload::Outcome TFtpUpload::Run() {
   const bool resuming = started_;
   stopRequested_ = false;
   ended_ = false;
   finished_ = false;
   succeeded_ = false;
+  main_->reset();
+  leftBehind_.clear();
+  // What the server holds is looked at again on every run.
+  listed_.clear();
+  {
+    std::lock_guard<std::mutex> lock(helperLock_);
+    for (const auto& h : helpers_) {
+      h->unusable = false;
+      h->reset();
+    }
+  }
   if (!resuming) {
     started_ = true;
     phase_ = 0;
@@ -191,24 +315,16 @@ TFtpUpload::Outcome TFtpUpload::Run() {
       return Outcome::Failed;
     }
   }
+  // The list of text extensions is read once, here, before any helper
+  // thread asks for it.
+  (void)IsBinaryTransfer(QStringLiteral("page.html"));
   log(QStringLiteral("Preparing to Connect ..."));
-  FtpSettings settings;
-  settings.host = FtpHostName(profile_.Host);
-  settings.port = profile_.Port;
-  settings.userName = profile_.UserName;
-  settings.password = profile_.Password;
-  settings.passive = profile_.Passive;
-  settings.requireEncryption = profile_.RequireEncryption;
-  settings.timeoutSeconds = TimeoutSeconds;
-  settings.caFile = CaFile;
-  settings.trustedCertificate = profile_.TrustedCertificate;
-  settings.certificateSeen = profile_.CertificateSeen;
   const auto outcome = [this] {
     if (succeeded_) return Outcome::Completed;
     return stopRequested_ ? Outcome::Stopped : Outcome::Failed;
   };
 
-  const bool opened = session_->open(settings);
+  const bool opened = session_->open(settingsFor(false));
   // A server that has shown a certificate, trusted or not, gets no plain
   // text from this profile again.
   if (session_->serverOfferedTls() || session_->certificateSeen()) certificateSeen();
@@ -243,7 +359,7 @@ bool TFtpUpload::uploadNext() {
   if (stopRequested_) return fail(QString());
   ++step_;
   stepBegun_ = true;
-  if (OnStep) OnStep(step_, StepCount());
+  step(step_);
 
   const int count[3] = {int(job_->RootFiles().size()), int(job_->Pictures().size()),
                         int(job_->LinkedFiles().size())};
@@ -263,6 +379,7 @@ bool TFtpUpload::uploadNext() {
     stepBegun_ = false;
     succeeded_ = true;
     session_->quit();
+    closeHelpers();
     finish();
     return false;
   };
@@ -325,21 +442,266 @@ bool TFtpUpload::uploadNext() {
   }
 }
 
+int TFtpUpload::helpersFor(int remaining) const {
+  if (!SessionFactory || Connections < 2 || remaining <= kFilesPerConnection) return 0;
+  return std::min(Connections - 1, (remaining - 1) / kFilesPerConnection);
+}
+
 bool TFtpUpload::uploadPair(int list, int index) {
-  const TPublishPair pair = job_->Pairs(listOf(list)).at(index);
+  const int remaining = int(job_->Pairs(listOf(list)).size()) - index;
+  if (helpersFor(remaining) > 0) return sendSideBySide(list, index);
+  main_->reset();
+  if (!uploadPairOn(*main_, list, index, remoteDir_, nullptr)) return failWith(*main_);
+  return true;
+}
+
+bool TFtpUpload::readyHelper(Connection& h, const QString& phaseDir, const FtpSettings& settings) {
+  const QString tag = QStringLiteral("[%1] ").arg(h.number);
+  const auto unusable = [&] {
+    h.unusable = true;
+    log(tag + h.session->lastError());
+    log(tag + QStringLiteral("The files go over the other connections."));
+    return false;
+  };
+  if (stopRequested_ || h.unusable) return false;
+  if (!h.open || !h.session->isOpen()) {
+    h.open = false;
+    h.atRemote = false;
+    h.dir.clear();
+    const bool opened = h.session->open(settings);
+    if (h.session->serverOfferedTls() || h.session->certificateSeen()) certificateSeen();
+    // A stop that came while it logged in.
+    if (stopRequested_) {
+      h.session->abort();
+      return false;
+    }
+    if (!opened) return unusable();
+    h.open = true;
+  }
+  if (!h.atRemote) {
+    if (!profile_.RemoteFolder.isEmpty() && !h.session->changeDir(profile_.RemoteFolder)) return unusable();
+    h.atRemote = true;
+    h.dir.clear();
+  }
+  if (h.dir != phaseDir) {
+    for (int i = depthOf(h.dir); i > 0; --i)
+      if (!h.session->changeDirUp()) return unusable();
+    h.dir.clear();
+    // The first connection made the folder.
+    if (!phaseDir.isEmpty() && !h.session->changeDir(phaseDir)) return unusable();
+    h.dir = phaseDir;
+  }
+  return true;
+}
+
+bool TFtpUpload::sendSideBySide(int list, int first) {
+  const QList<TPublishPair>& pairs = job_->Pairs(listOf(list));
+  const int n = int(pairs.size());
+  const int base = step_ - 1;  // the steps before first's
+  const int wanted = helpersFor(n - first);
+  const QString phaseDir = remoteDir_;
+
+  // Judged here: the site's judge belongs to this thread.
+  std::vector<Prejudged> judged;
+  judged.resize(size_t(n));
+  bool anyUnknown = false;
+  {
+    std::lock_guard<std::mutex> lock(jobLock_);
+    for (int i = first; i < n; ++i) {
+      const TPublishPair& pair = pairs.at(i);
+      if (job_->IsFailed(listOf(list), pair.target) || job_->IsConfirmed(listOf(list), pair.target)) continue;
+      if (!job_->JudgedFileOf(listOf(list), pair.target).IsValid()) {
+        judged[size_t(i)].judged = true;
+        judged[size_t(i)].file = CurrentSiteFileJudge().Judged(pair.local, &judged[size_t(i)].why);
+      }
+      if (!job_->Place.isEmpty() && !job_->Held.Find(job_->PlaceName(listOf(list), pair.target)))
+        anyUnknown = true;
+    }
+  }
+  // The folder's names once, before the connections ask for them together.
+  if (anyUnknown) {
+    const QString key = phaseDir + QLatin1Char('/');
+    bool listed;
+    {
+      std::lock_guard<std::mutex> lock(jobLock_);
+      listed = listed_.contains(key);
+    }
+    if (!listed) listFolder(*main_, key);
+  }
+
+  const FtpSettings settings = settingsFor(true);
+  {
+    std::lock_guard<std::mutex> lock(helperLock_);
+    while (int(helpers_.size()) < wanted) {
+      auto h = std::make_unique<Connection>();
+      h->number = int(helpers_.size()) + 2;
+      h->owned = SessionFactory();
+      h->session = h->owned.get();
+      const QString tag = QStringLiteral("[%1] ").arg(h->number);
+      h->session->setLogHandler([this, tag](const QString& line) { log(tag + maskedLine(line)); });
+      h->session->setProgressHandler([this](qint64 sent, qint64 size) { progress(sent, size); });
+      // One memory of the server's certificate for all the connections: a
+      // certificate any of them is shown keeps plain text off every other.
+      if (const auto memory = session_->certificateMemory()) h->session->setCertificateMemory(memory);
+      h->session->setCertificateSeenHandler([this] { certificateSeen(); });
+      // A stop that came before it was made.
+      if (stopRequested_) h->session->abort();
+      helpers_.push_back(std::move(h));
+    }
+  }
+
+  std::atomic<int> next{first};
+  std::atomic<bool> halt{false};
+  std::atomic<Connection*> firstFailed{nullptr};
+  std::vector<char> done(size_t(n), 0);
+  int doneCount = 0;
+  // Files a further connection lost with itself, for the others to send.
+  std::vector<int> again;
+  const auto work = [&](Connection& c) {
+    while (!halt && !stopRequested_) {
+      int i = -1;
+      {
+        std::lock_guard<std::mutex> lock(jobLock_);
+        if (!again.empty()) {
+          i = again.back();
+          again.pop_back();
+        }
+      }
+      if (i < 0) i = next++;
+      if (i >= n) break;
+      bool already;
+      {
+        std::lock_guard<std::mutex> lock(jobLock_);
+        already = job_->IsConfirmed(listOf(list), pairs.at(i).target);
+      }
+      if (!already && !uploadPairOn(c, list, i, phaseDir, &judged[size_t(i)])) {
+        // A further connection that was cut or timed out (the server
+        // refused nothing): it is given up and its file goes over another.
+        // What the server refuses, it refuses on any connection.
+        if (&c != main_.get() && !stopRequested_ && !halt && c.session->lastReplyCode() == 0) {
+          const QString tag = QStringLiteral("[%1] ").arg(c.number);
+          if (!c.detail.isEmpty()) log(tag + c.detail);
+          log(tag + QStringLiteral("The files go over the other connections."));
+          c.unusable = true;
+          c.reset();  // the part it left is replaced by the next try
+          c.session->abort();
+          std::lock_guard<std::mutex> lock(jobLock_);
+          again.push_back(i);
+          return;
+        }
+        Connection* none = nullptr;
+        firstFailed.compare_exchange_strong(none, &c);
+        halt = true;
+        return;
+      }
+      done[size_t(i)] = 1;
+      std::lock_guard<std::mutex> lock(jobLock_);
+      const int s = base + ++doneCount;
+      if (s > base + 1) step(s);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int k = 0; k < wanted; ++k) {
+    Connection& h = *helpers_[size_t(k)];
+    if (h.unusable) continue;
+    h.reset();
+    threads.emplace_back([&, phaseDir, settings] {
+      if (readyHelper(h, phaseDir, settings)) work(h);
+    });
+  }
+  main_->reset();
+  work(*main_);
+  for (std::thread& t : threads) t.join();
+  // What a connection lost after the first had run out of files.
+  if (!again.empty()) work(*main_);
+
+  // What cuts left behind, on every connection.
+  for (Connection* c : {main_.get()}) {
+    if (!c->leftBehind.isEmpty()) leftBehind_ << c->leftBehind;
+    c->leftBehind.clear();
+  }
+  for (int k = 0; k < wanted; ++k) {
+    Connection& h = *helpers_[size_t(k)];
+    if (!h.leftBehind.isEmpty()) leftBehind_ << h.leftBehind;
+    h.leftBehind.clear();
+  }
+  int undone = first;
+  while (undone < n && done[size_t(undone)]) ++undone;
+  if (undone < n) {
+    // A resume starts at the first file not done; the ones after it that
+    // arrived are not sent again.
+    position_ = positionOf(list, undone);
+    step_ = base + 1 + (undone - first);
+    if (Connection* c = firstFailed.load()) return fail(c->message, c->detail);
+    return fail(QString());
+  }
+  position_ = positionOf(list, n - 1);
+  step_ = base + (n - first);
+  return true;
+}
+
+void TFtpUpload::listFolder(Connection& c, const QString& key) {
+  Listing listing;
+  QStringList names;
+  listing.ok = c.session->list(&names);
+  // Some servers name each file with the folder before it.
+  for (const QString& name : std::as_const(names)) listing.names.insert(name.section(QLatin1Char('/'), -1).toLower());
+  std::lock_guard<std::mutex> lock(jobLock_);
+  listed_.insert(key, listing);
+}
+
+bool TFtpUpload::noLiveCopy(Connection& c, int list, const QString& target, const QString& folderKey,
+                            const QString& name) {
+  // A listing may leave out hidden names.
+  if (name.startsWith(QLatin1Char('.'))) return false;
+  {
+    std::lock_guard<std::mutex> lock(jobLock_);
+    // Without a record of the place, or with the name in it (held, or
+    // unknown since a publication that was cut), the old file is guarded.
+    if (job_->Place.isEmpty() || job_->Held.Find(job_->PlaceName(listOf(list), target))) return false;
+    const auto it = listed_.constFind(folderKey);
+    if (it != listed_.constEnd()) return it->ok && !it->names.contains(name.toLower());
+  }
+  listFolder(c, folderKey);
+  std::lock_guard<std::mutex> lock(jobLock_);
+  const Listing& listing = listed_[folderKey];
+  return listing.ok && !listing.names.contains(name.toLower());
+}
+
+bool TFtpUpload::uploadPairOn(Connection& c, int list, int index, const QString& phaseDir,
+                              const Prejudged* prejudged) {
+  TPublishPair pair;
+  bool failedBefore, confirmed;
+  JudgedFile judged;
+  {
+    std::lock_guard<std::mutex> lock(jobLock_);
+    pair = job_->Pairs(listOf(list)).at(index);
+    failedBefore = job_->IsFailed(listOf(list), pair.target);
+    confirmed = job_->IsConfirmed(listOf(list), pair.target);
+    judged = job_->JudgedFileOf(listOf(list), pair.target);
+  }
   // Not written, missing or refused when the files were collected: said there.
-  if (job_->IsFailed(listOf(list), pair.target)) {
+  if (failedBefore) {
     log(QStringLiteral("Skipped : ") + pair.target);
     return true;
   }
+  // Sent whole by an earlier run of this job (over another connection).
+  if (confirmed) return true;
   // The file the publication judged, read as it was judged: one that
   // changed since is refused like any other.
   // A job filled elsewhere has its files judged now.
   QString why;
-  JudgedFile judged = job_->JudgedFileOf(listOf(list), pair.target);
-  if (!judged.IsValid()) judged = CurrentSiteFileJudge().Judged(pair.local, &why);
+  if (!judged.IsValid()) {
+    if (prejudged && prejudged->judged) {
+      judged = prejudged->file;
+      why = prejudged->why;
+    } else {
+      judged = CurrentSiteFileJudge().Judged(pair.local, &why);
+    }
+  }
   if (!judged.IsValid() && why.isEmpty()) {
     log(QStringLiteral("File not exists : ") + pair.local);
+    std::lock_guard<std::mutex> lock(jobLock_);
     job_->MarkFailed(listOf(list), pair.target, QStringLiteral("File not exists : ") + pair.local);
     return true;
   }
@@ -347,6 +709,7 @@ bool TFtpUpload::uploadPair(int list, int index) {
   if (!file.isOpen()) {
     const QString line = RefusedReferenceLine(pair.local, why);
     log(line);
+    std::lock_guard<std::mutex> lock(jobLock_);
     job_->MarkFailed(listOf(list), pair.target, line);
     return true;
   }
@@ -356,30 +719,61 @@ bool TFtpUpload::uploadPair(int list, int index) {
   QStringList folders = pair.target.split(QLatin1Char('/'));
   const QString name = folders.takeLast();
   if (!isPlainRemotePath(folders.join(QLatin1Char('/'))) || !IsPlainRemoteName(name))
-    return fail(QStringLiteral("Upload file failed"), QStringLiteral("Not a plain file name: ") + pair.target);
+    return c.fail(QStringLiteral("Upload file failed"), QStringLiteral("Not a plain file name: ") + pair.target);
   for (const QString& folder : folders) {
-    session_->makeDir(folder);
-    if (!session_->changeDir(folder)) return fail(QStringLiteral("Upload file failed"), session_->lastError());
+    c.session->makeDir(folder);
+    if (!c.session->changeDir(folder)) return c.fail(QStringLiteral("Upload file failed"), c.session->lastError());
   }
-  if (OnFileProgress) OnFileProgress(0, size);
+  progress(0, size);
   const FtpTransferType type = FtpTransferTypeOf(pair.local, file.get());
+  const QString folderKey = phaseDir + QLatin1Char('/') + folders.join(QLatin1Char('/'));
+  const bool fresh = noLiveCopy(c, list, pair.target, folderKey, name);
   // What the server holds under the name is unknown from here until it
   // confirms the file.
-  job_->MarkBegun(listOf(list), pair.target);
-  if (!sendFile(file.get(), pair.target, name, type)) return false;
-  job_->MarkConfirmed(listOf(list), pair.target);
+  {
+    std::lock_guard<std::mutex> lock(jobLock_);
+    job_->MarkBegun(listOf(list), pair.target);
+  }
+  if (!sendFile(c, file.get(), pair.target, name, type, fresh)) return false;
+  {
+    std::lock_guard<std::mutex> lock(jobLock_);
+    job_->MarkConfirmed(listOf(list), pair.target);
+    // The name is taken now: nothing else goes straight to it.
+    const auto it = listed_.find(folderKey);
+    if (it != listed_.end()) it->names.insert(name.toLower());
+  }
   for (int i = int(folders.size()); i > 0; --i)
-    if (!session_->changeDirUp()) return fail(QStringLiteral("Upload file failed"), session_->lastError());
-  if (OnFileProgress) OnFileProgress(size, size);
+    if (!c.session->changeDirUp()) return c.fail(QStringLiteral("Upload file failed"), c.session->lastError());
+  progress(size, size);
   return true;
 }
 
-}  // namespace tavolin
-
-namespace tavolin {
-
-bool TFtpUpload::sendFile(int fd, const QString& shownName, const QString& name, FtpTransferType type) {
+bool TFtpUpload::sendFile(Connection& c, int fd, const QString& shownName, const QString& name,
+                          FtpTransferType type, bool fresh) {
+  FtpSession* session = c.session;
   const QString failed = QStringLiteral("Upload file failed");
+  const auto noRoom = [](int code) { return code == 451 || code == 452 || code == 552; };
+  if (fresh) {
+    // Nothing live at the name: no temporary name and rename to guard it.
+    if (session->putOpenFile(fd, shownName, name, type)) return true;
+    const int code = session->lastReplyCode();
+    const QString error = session->lastError();
+    const bool began = session->lastUploadBegan();
+    if (code == 0) {
+      if (began)
+        c.leftBehind = QStringLiteral("%1 is incomplete on the server until Resume or the next publication sends "
+                                      "it again.")
+                           .arg(shownName);
+      return c.fail(failed, error);
+    }
+    // The name was free: what the refusal left of the file is this upload's.
+    if (began) (void)session->deleteFile(name);
+    if (noRoom(code)) {
+      log(error);
+      return c.fail(failed, QStringLiteral("Resume sends %1 again once the server has room for it.").arg(shownName));
+    }
+    return c.fail(failed, error);
+  }
   const QString temp = direct_ ? QString() : FtpUploadTempName(name);
   if (!temp.isEmpty()) {
     // What a cut leaves behind, told with the failure: the old file is
@@ -388,40 +782,41 @@ bool TFtpUpload::sendFile(int fd, const QString& shownName, const QString& name,
         QStringLiteral("%1 stays on the server until Resume or the next publication replaces it.")
             .arg(FtpUploadTempName(shownName));
     bool stored = false;
-    if (session_->putOpenFileRenamed(fd, shownName, temp, name, type, &stored)) return true;
+    if (session->putOpenFileRenamed(fd, shownName, temp, name, type, &stored)) return true;
     if (stored) {
-      if (session_->lastReplyCode() == 0) {
-        leftBehind_ = leftBehind;
-        return fail(failed, session_->lastError());
+      if (session->lastReplyCode() == 0) {
+        c.leftBehind = leftBehind;
+        return c.fail(failed, session->lastError());
       }
-      log(session_->lastError());
+      log(session->lastError());
       log(QStringLiteral("This server does not rename files: %1 and the files after it go up under their own "
                          "names, so a connection cut while one is sent leaves it incomplete on the server until "
                          "it is sent again.")
               .arg(shownName));
       direct_ = true;
-      (void)session_->deleteFile(temp);  // the whole copy: not left behind
+      (void)session->deleteFile(temp);  // the whole copy: not left behind
     } else {
-      const int code = session_->lastReplyCode();
-      const QString error = session_->lastError();
-      const bool began = session_->lastUploadBegan();
+      const int code = session->lastReplyCode();
+      const QString error = session->lastError();
+      const bool began = session->lastUploadBegan();
       // Cut, timed out or stopped: the next try overwrites the part sent.
       if (code == 0) {
-        if (began) leftBehind_ = leftBehind;
-        return fail(failed, error);
+        if (began) c.leftBehind = leftBehind;
+        return c.fail(failed, error);
       }
       // A refusal may come after part of the file: that part takes no room.
       // A STOR refused outright wrote nothing, and a file of that name is
       // not this upload's to delete.
-      if (began) (void)session_->deleteFile(temp);
+      if (began) (void)session->deleteFile(temp);
       // Some servers refuse names they do not know (the extension, say),
       // where the file's own name would do.
-      if (code == 451 || code == 452 || code == 552) {
+      if (noRoom(code)) {
         // Resume meets the same full disk until room is made there.
         log(error);
-        return fail(failed, QStringLiteral("Resume sends %1 again once the server has room for it.").arg(shownName));
+        return c.fail(failed,
+                      QStringLiteral("Resume sends %1 again once the server has room for it.").arg(shownName));
       }
-      if (code != 550 && code != 553) return fail(failed, error);
+      if (code != 550 && code != 553) return c.fail(failed, error);
       log(error);
       log(QStringLiteral("%1 goes up under its own name instead, so a connection cut while it is sent leaves it "
                          "incomplete on the server until it is sent again.")
@@ -431,7 +826,7 @@ bool TFtpUpload::sendFile(int fd, const QString& shownName, const QString& name,
     log(QStringLiteral("The name %1 is too long to take a temporary name beside it: it goes up under its own name.")
             .arg(shownName));
   }
-  if (!session_->putOpenFile(fd, shownName, name, type)) return fail(failed, session_->lastError());
+  if (!session->putOpenFile(fd, shownName, name, type)) return c.fail(failed, session->lastError());
   return true;
 }
 

@@ -11,18 +11,32 @@
 // same on every try, so the next try overwrites what a cut one left. A
 // server that refuses the rename gets this and the remaining files under
 // their own names, and the log says so. A temporary file is deleted only
-// when this upload wrote it.
+// when this upload wrote it. A file that has no live copy to protect (the
+// place's record has never held it and the server's folder does not hold
+// it) goes straight to its own name: half the commands.
+//
+// With a session factory, the files of one folder go over several
+// connections side by side (the given session's and up to Connections - 1
+// more, each logged in as the first, never with less encryption); their
+// lines in the log start with the connection's number ("[2] ").
 
 #include "publish/cwPublishProfiles.h"
 
 #include <QString>
 
+#include <QHash>
+#include <QSet>
+
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace tavolin {
 
 class FtpSession;
+struct FtpSettings;
 enum class FtpTransferType;
 class TSitePublishInfo;
 class TXMLWebSite;
@@ -55,7 +69,8 @@ class TFtpUpload {
   // caller's and must outlive this object.
   TFtpUpload(TSitePublishInfo* job, const TFTPProfile& profile, FtpSession* session);
 
-  // Handlers run on the thread that runs Run().
+  // Handlers run on the thread that runs Run() or on one of its helper
+  // threads, one at a time.
   std::function<void(const QString& line)> OnLog;
   std::function<void(int step, int stepCount)> OnStep;
   std::function<void(qint64 sent, qint64 size)> OnFileProgress;
@@ -76,6 +91,13 @@ class TFtpUpload {
   int Phase() const { return phase_; }
   int Position() const { return position_; }
 
+  // Makes the sessions of further connections; none: one connection only.
+  std::function<std::unique_ptr<FtpSession>()> SessionFactory;
+  // Connections at most, the given session's included. A server that
+  // refuses one more (421, too many from this address) gets the files over
+  // the ones it took.
+  int Connections = 4;
+
   // Timeout of every server answer, in seconds (tests shorten it).
   int TimeoutSeconds = 60;
   QString CaFile;  // extra trusted certificates, for tests and private servers
@@ -85,18 +107,58 @@ class TFtpUpload {
   // (CertificateSeen), Resume and every later run require it.
   const TFTPProfile& Profile() const { return profile_; }
 
+  ~TFtpUpload();
+
  private:
+  struct Connection;
+  struct Prejudged;
+  // The server's names in one folder (lower-cased), as listed this run.
+  struct Listing {
+    bool ok = false;
+    QSet<QString> names;
+  };
+
   bool uploadNext();  // false once the job has ended (any way)
   bool uploadPair(int list, int index);
-  // Sends the open file as `name` in the current folder, through its
-  // temporary name where the server allows it.
-  bool sendFile(int fd, const QString& shownName, const QString& name, FtpTransferType type);
+  // Sends pair `index` of the list over connection c, which is in the
+  // phase's folder `phaseDir`. False after a failure, which c then holds.
+  bool uploadPairOn(Connection& c, int list, int index, const QString& phaseDir, const Prejudged* prejudged);
+  // Sends the open file as `name` in the current folder: straight to its
+  // name when `fresh`, else through its temporary name where the server
+  // allows it.
+  bool sendFile(Connection& c, int fd, const QString& shownName, const QString& name, FtpTransferType type,
+                bool fresh);
+  // True when nothing live stands at the name: the place's record never
+  // held it and the folder's listing (taken once a run) does not hold it.
+  bool noLiveCopy(Connection& c, int list, const QString& target, const QString& folderKey, const QString& name);
+  // The files of the list from index `first` on, over every connection
+  // that can be had; the step of `first` has begun.
+  bool sendSideBySide(int list, int first);
+  // How many more connections to use for `remaining` files of one folder.
+  int helpersFor(int remaining) const;
+  // Opens a further connection where needed and takes it into the folder
+  // phaseDir below the remote folder; false (and told) when it cannot be had.
+  bool readyHelper(Connection& h, const QString& phaseDir, const FtpSettings& settings);
+  // Closes the helpers' connections (they are idle then).
+  void closeHelpers();
+  void listFolder(Connection& c, const QString& key);
+  FtpSettings settingsFor(bool helper) const;
+  bool failWith(Connection& c);
   bool fail(const QString& message, const QString& detail = QString());
   void certificateSeen();
   void finish();
-  void log(const QString& line) {
-    if (OnLog) OnLog(line);
-  }
+  void log(const QString& line);
+  void progress(qint64 sent, qint64 size);
+  void step(int number);
+
+  mutable std::mutex jobLock_;  // the job, the profile, the listings
+  std::mutex logLock_;          // the handlers (taken after jobLock_, never before)
+  std::mutex helperLock_;       // helpers_, for Stop()
+  std::unique_ptr<Connection> main_;
+  std::vector<std::unique_ptr<Connection>> helpers_;
+  QHash<QString, Listing> listed_;  // folder below the remote folder -> its names
+  // Told after the failure that ends the run: the files cuts left.
+  QStringList leftBehind_;
 
   TSitePublishInfo* job_;
   TFTPProfile profile_;
@@ -112,9 +174,7 @@ class TFtpUpload {
   // again, and counts it once.
   bool stepBegun_ = false;
   // The server refused a rename: files go up under their own names.
-  bool direct_ = false;
-  // Told after the failure that ends the run: the temporary file it left.
-  QString leftBehind_;
+  std::atomic<bool> direct_{false};
   std::atomic<bool> stopRequested_{false};
   QString remoteDir_;  // the phase subfolder the session is in; "" for the remote folder
 };

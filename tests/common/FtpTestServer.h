@@ -63,6 +63,10 @@ class FtpTestServer {
     // written.
     qint64 stopAfterBytes = 0;
     QString stopInUploadOf = QStringLiteral("*");
+    // pyftpdlib: control connections from one address at most (0: any
+    // number); one more is answered "421 Too many connections from the
+    // same IP address." and closed.
+    int maxConnectionsPerIp = 0;
   };
 
   // The folder it serves and its events file live in a fresh temporary folder.
@@ -122,6 +126,7 @@ class FtpTestServer {
     env.insert(QStringLiteral("FTP_TEST_FAIL_REPLY"), options.failWriteReply);
     env.insert(QStringLiteral("FTP_TEST_STOP_BYTES"), QString::number(options.stopAfterBytes));
     env.insert(QStringLiteral("FTP_TEST_STOP_IN"), options.stopInUploadOf);
+    env.insert(QStringLiteral("FTP_TEST_MAX_PER_IP"), QString::number(options.maxConnectionsPerIp));
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
@@ -389,6 +394,7 @@ if pasv_lies == "1":
     Handler.masquerade_address = "127.0.0.2"
     Handler.proto_cmds = {k: v for k, v in base.proto_cmds.items() if k != "EPSV"}
 server = FTPServer(("127.0.0.1", int(os.environ.get("FTP_TEST_PORT", "0"))), Handler)
+server.max_cons_per_ip = int(os.environ.get("FTP_TEST_MAX_PER_IP", "0"))
 print("PORT %d" % server.address[1], flush=True)
 def watch():
     sys.stdin.read()

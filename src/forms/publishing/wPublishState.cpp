@@ -132,6 +132,8 @@ void TfrmPublishState::StartPublish() {
   upload_ = std::make_unique<TFtpUpload>(job_.get(), profile_, session_.get());
   upload_->TimeoutSeconds = TimeoutSeconds;
   upload_->CaFile = CaFile;
+  // Many files of one folder go over several connections side by side.
+  upload_->SessionFactory = SessionFactory;
   // The upload reports from the worker thread; the window shows it on its own.
   upload_->OnLog = [this](const QString& line) { report([&line](Pending& p) { p.lines << line; }); };
   upload_->OnStep = [this](int step, int count) {
