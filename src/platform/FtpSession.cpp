@@ -269,7 +269,9 @@ class CurlFtpSession final : public FtpSession {
   static curl_socket_t openSocketCallback(void* self, curlsocktype purpose, curl_sockaddr* address);
   // The words for a server that no longer takes up TLS though it has to.
   QString tlsDropped() const;
-  // Tells libcurl's next login of its own what the session knows of TLS.
+  // What libcurl's own logins (after the session's first) are to ask of
+  // TLS, and telling it so.
+  long loginTlsWanted() const;
   void settleLoginTls();
   // An upload cut on its data connection: the server's answer that may wait
   // on the control connection (a 451 when its disk filled), read before
@@ -361,11 +363,10 @@ class CurlFtpSession final : public FtpSession {
   QList<QByteArray> lateTlsAnswer_;
   bool lateTlsLooked_ = false;
   // What the handle asks of libcurl's logins (CURLUSESSL_...): to try TLS
-  // only for the session's own first login; a login libcurl makes by itself
-  // later (after the connection was closed) requires TLS when a certificate
-  // has been seen, and goes without it as the first one did otherwise. The
-  // setting changes only with no connection left to keep: libcurl does not
-  // reuse a connection made under another one.
+  // only for the session's own login; a login libcurl makes by itself later
+  // (after the connection was closed) as loginTlsWanted() says. The setting
+  // changes only with no connection left to keep: libcurl does not reuse a
+  // connection made under another one.
   long handleTls_ = CURLUSESSL_TRY;
   // The session's own login is under way.
   bool ownLogin_ = false;
@@ -512,19 +513,24 @@ bool CurlFtpSession::checkReady() {
     return fail(QStringLiteral("Aborted"));
   }
   if (!curl_) return fail(QStringLiteral("Not connected"));
-  if (controlLost_) settleLoginTls();
+  if (controlLost_ && handleTls_ != loginTlsWanted()) settleLoginTls();
   return true;
+}
+
+long CurlFtpSession::loginTlsWanted() const {
+  // A server that has shown a certificate (to this session or one sharing
+  // its memory) gets TLS or nothing, files included; one that took up no
+  // TLS at the session's own login gets none later either (a TLS turning up
+  // then, with the files' protection refused, would let them go as plain
+  // text while the log calls them encrypted).
+  if (memory_->seen()) return CURLUSESSL_ALL;
+  return handleTls_ == CURLUSESSL_ALL ? CURLUSESSL_ALL : CURLUSESSL_NONE;
 }
 
 void CurlFtpSession::settleLoginTls() {
   // libcurl logs in again by itself for the next request: with no
-  // connection left to keep, its login is told what the session knows. A
-  // server that has shown a certificate gets TLS or nothing, files
-  // included; one that took up no TLS at the first login gets none now
-  // either (a TLS turning up then, with the files' protection refused,
-  // would let them go as plain text while the log calls them encrypted).
-  if (handleTls_ != CURLUSESSL_TRY) return;
-  handleTls_ = memory_->seen() ? CURLUSESSL_ALL : CURLUSESSL_NONE;
+  // connection left to keep, its login is told what the session knows.
+  handleTls_ = loginTlsWanted();
   curl_easy_setopt(curl_, CURLOPT_USE_SSL, handleTls_);
 }
 
@@ -594,12 +600,12 @@ int portOf(const sockaddr* address) {
 curl_socket_t CurlFtpSession::openSocketCallback(void* p, curlsocktype purpose, curl_sockaddr* address) {
   auto* self = static_cast<CurlFtpSession*>(p);
   // A control connection (to the server's own port; data connections go to
-  // others) that libcurl opens by itself, under a handle that only tries
-  // TLS: it would log in as plain text should TLS be refused now, though
-  // the server has shown a certificate. It is not made; the request is made
-  // again under a handle that says what the session knows.
+  // others) that libcurl opens by itself, under a handle that does not say
+  // what the session knows of TLS: it could log in as plain text though the
+  // server has shown a certificate. It is not made; the request is made
+  // again under a handle that says it.
   const bool control = purpose == CURLSOCKTYPE_IPCXN && portOf(&address->addr) == self->settings_.port;
-  if (control && !self->ownLogin_ && self->handleTls_ == CURLUSESSL_TRY) {
+  if (control && !self->ownLogin_ && self->handleTls_ != self->loginTlsWanted()) {
     self->loginWithheld_ = true;
     self->controlLost_ = true;
     return CURL_SOCKET_BAD;
