@@ -292,8 +292,10 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing,
     if (InlineCss) {
       head += inlined(dataText(S("default.css"), job), "style", "text/css") + CRLF;
     } else if (publishing) {
-      head += S("<link rel=\"stylesheet\" type=\"text/css\" href=\"default.css\" />") + CRLF;
-      if (job) job->AddRootFile(ComponentDataFolder() + S("default.css"), S("default.css"));
+      // Linked by the name it goes under: a page may have "default.css".
+      const QString name =
+          CollectSharedFile(job, ComponentDataFolder() + S("default.css"), S("default.css"), S("The pages' style sheet"));
+      head += S("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + HtmlEscape(RelativeUrl(name)) + S("\" />") + CRLF;
     } else {
       head += S("<link rel=\"stylesheet\" type=\"text/css\" href=\"") +
               HtmlEscape(QString::fromLatin1(QUrl::fromLocalFile(ComponentDataFolder() + S("default.css")).toEncoded())) +
@@ -315,18 +317,18 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing,
     }
     if (!css.isEmpty()) head += css + CRLF;
   }
-  if (needAc && EnableIEAcFix) {
-    head += S("<script src=\"") + HtmlEscape(scriptFolder) + S("ac_activex.js\" type=\"text/javascript\"></script>") +
-            CRLF + CRLF;
-    if (job) job->AddRootFile(ScriptFolder() + S("ac_activex.js"), S("ac_activex.js"));
-  }
+  // A script every page shares, linked by the name it goes under.
+  const auto sharedScript = [&](const char* name, const char* what) {
+    const QString file = publishing ? CollectSharedFile(job, ScriptFolder() + S(name), S(name), S(what)) : S(name);
+    return S("<script src=\"") + HtmlEscape(scriptFolder + (publishing ? RelativeUrl(file) : file)) +
+           S("\" type=\"text/javascript\"></script>") + CRLF;
+  };
+  if (needAc && EnableIEAcFix) head += sharedScript("ac_activex.js", "The pages' ActiveX script") + CRLF;
   if (needRoll) {
-    if (InlineRollJs) {
+    if (InlineRollJs)
       head += inlined(dataText(S("JavaScripts/rollimg.js"), job), "script", "text/javascript") + CRLF;
-    } else {
-      head += S("<script src=\"") + HtmlEscape(scriptFolder) + S("rollimg.js\" type=\"text/javascript\"></script>") + CRLF;
-      if (job) job->AddRootFile(ScriptFolder() + S("rollimg.js"), S("rollimg.js"));
-    }
+    else
+      head += sharedScript("rollimg.js", "The pages' rollover script");
   }
   if (centring) {
     const QString pattern = dataText(S("JavaScripts/center.js"), job);

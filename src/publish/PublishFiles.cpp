@@ -65,6 +65,67 @@ bool sameFile(const QString& a, const QString& b) {
   return SameFileContent(x, y);
 }
 
+// Finds the name under which local can go into the list: true when it is
+// already there (nothing to add). A different file under the same name
+// moves this one to the next numbered name, and so does a name a page, the
+// site map or a folder has, or a file of another list that lands in the same
+// folder (whatever the letter case: one file on many servers).
+bool resolveNameClash(TSitePublishInfo* job, TPublishList list, QString& target, const QString& local) {
+  if (local.isEmpty() || target.isEmpty()) return true;
+  for (int guard = 0; guard < 100000; ++guard) {
+    const QString place = job->PlaceName(list, target);
+    if (job->NameOwner(place).isEmpty()) {
+      const int at = job->FindTarget(list, target);
+      TPublishList other = list;
+      if (at >= 0) {
+        if (sameFile(job->Pairs(list).at(at).local, local)) {
+          target = job->Pairs(list).at(at).target;
+          return true;
+        }
+      } else if (!job->FindPlaceName(place, &other, nullptr)) {
+        const QString reserved = job->ReservedFile(list, target);
+        if (reserved.isEmpty() || sameFile(reserved, local)) return false;
+      }
+    }
+    target = NextNumberedFileName(target);
+  }
+  return true;
+}
+
+// Whose the name of a listed file is, in the words a note uses ("the page
+// "index"", "the file "/a/b.txt""); empty when the name is free.
+QString holderOf(const TSitePublishInfo* job, TPublishList list, const QString& target, QString* ownName) {
+  const QString place = job->PlaceName(list, target);
+  if (const QString owner = job->NameOwner(place); !owner.isEmpty()) {
+    *ownName = job->ClaimedName(place);
+    return owner;
+  }
+  TPublishList other = list;
+  int at = -1;
+  if (job->FindPlaceName(place, &other, &at)) {
+    const TPublishPair& p = job->Pairs(other).at(at);
+    *ownName = job->PlaceName(other, p.target);
+    return QStringLiteral("the file ") + ShownFileName(p.local);
+  }
+  if (const QString reserved = job->ReservedFile(list, target); !reserved.isEmpty()) {
+    *ownName = place;
+    return QStringLiteral("the file ") + ShownFileName(reserved);
+  }
+  return QString();
+}
+
+// "... would take the name "index.html" of the page "index": it is
+// published as "index1.html"", told once per output.
+void tellRenamed(TSitePublishInfo* job, const QString& what, const QString& asked, const QString& holder,
+                 const QString& holderName, const QString& written, const QString& after = QString()) {
+  if (holder.isEmpty() || written.compare(asked, Qt::CaseInsensitive) == 0) return;
+  if (!job->FirstTold(QStringLiteral("renamed:") + what + QLatin1Char('\n') + asked)) return;
+  const QString caseOnly = holderName == asked ? QString()
+                                               : QStringLiteral(" (many servers do not tell names apart by letter case)");
+  job->AddNote(QStringLiteral("%1 would take the name %2 of %3%4: it is published as %5%6.")
+                   .arg(what, ShownFileName(holderName), holder, caseOnly, ShownFileName(written), after));
+}
+
 class Collector {
  public:
   Collector(TXMLWebPage* page, TSitePublishInfo* job, TXMLWebComponent* c)
@@ -106,27 +167,6 @@ class Collector {
   void setExport(const QString& n, const QString& v) const { SetExportAttr(c_, n, v); }
   void setExport(const char* n, const QString& v) const { SetExportAttr(c_, S(n), v); }
 
-  // Finds the name under which local can go into the list: true when it is
-  // already there (nothing to add). A different file under the same name
-  // moves this one to the next numbered name.
-  bool resolveNameClash(TPublishList list, QString& target, const QString& local) const {
-    if (local.isEmpty() || target.isEmpty()) return true;
-    for (int guard = 0; guard < 100000; ++guard) {
-      const int at = job_->FindTarget(list, target);
-      if (at >= 0) {
-        if (sameFile(job_->Pairs(list).at(at).local, local)) {
-          target = job_->Pairs(list).at(at).target;
-          return true;
-        }
-      } else {
-        const QString reserved = job_->ReservedFile(list, target);
-        if (reserved.isEmpty() || sameFile(reserved, local)) return false;
-      }
-      target = NextNumberedFileName(target);
-    }
-    return true;
-  }
-
   // The local file a reference names when it may be sent; "" when it names
   // none, with *why set when the rules refuse a file that is there. What the
   // program is about to make in its working folder counts as there.
@@ -167,7 +207,9 @@ class Collector {
       if (first) job_->AddNote(line());
       return;
     }
-    if (job_->FindTarget(list, name) < 0) {
+    TPublishList other = list;
+    if (job_->FindTarget(list, name) < 0 && job_->NameOwner(job_->PlaceName(list, name)).isEmpty() &&
+        !job_->FindPlaceName(job_->PlaceName(list, name), &other, nullptr)) {
       // Keeps the name taken, so that no other file is sent under it.
       job_->Add(list, QString(), name);
       job_->MarkFailed(list, name, first ? line() : QString());
@@ -222,7 +264,7 @@ class Collector {
       tellNotSent(list, stored, name, why, flag);
       return name;
     }
-    const bool listed = resolveNameClash(list, name, resolved);
+    const bool listed = resolveNameClash(job_, list, name, resolved);
     if (flag) {
       if (!listed) job_->Add(list, resolved, name);
       job_->AddUser(list, name, page_, c_);
@@ -316,6 +358,18 @@ class Collector {
 
   void run();
   void background();
+
+  // A file of a "Publish File" object, sent whatever the link flag.
+  void userFile(const TSitePublishInfo::UserFile& f) const {
+    const QString local = StoredFilePath(f.stored);
+    const QString asked = plainName(ExtractLastSegment(local), extOf(local), true);
+    QString holderName;
+    const QString holder = holderOf(job_, f.list, asked, &holderName);
+    const QString name = collect(f.list, f.stored, asked, true, f.list == TPublishList::Pictures ? FileKind::Picture : FileKind::Any);
+    if (!name.isEmpty())
+      tellRenamed(job_, S("The file ") + ShownFileName(f.stored) + S(" of a \"Publish File\" object"),
+                  prefixOf(f.list) + asked, holder, holderName, prefixOf(f.list) + name);
+  }
 
  private:
   TXMLWebPage* page_;
@@ -435,10 +489,10 @@ void Collector::run() {
           for (const char* st : {"i", "a"}) {
             const QString target = prefix + QString::number(i) + S(st) + ext;
             const QString local = preview + QString::number(i) + S(st) + ext;
-            const int at = job_->FindTarget(TPublishList::Pictures, target);
-            const QString held = at >= 0 ? job_->Pictures().at(at).local
-                                         : job_->ReservedFile(TPublishList::Pictures, target);
-            if (!held.isEmpty() && !sameFile(held, local)) free = false;
+            QString taken = target;
+            if (!resolveNameClash(job_, TPublishList::Pictures, taken, local) ? taken != target
+                                                                               : taken.compare(target, Qt::CaseInsensitive) != 0)
+              free = false;
           }
         if (free) break;
         prefix = attr("filename") + S("_") + QString::number(k);
@@ -522,19 +576,15 @@ void Collector::run() {
       }
       break;
     case ckPublishFile:
+      // Named after every file the pages need (CollectUserFiles): the
+      // user's files yield, since no page links them.
       if (fileFlag_) {
         const int dest = attrInt("destination");
         const QStringList files = fileList("files");
-        for (const QString& f : files) {
-          const QString local = StoredFilePath(f.trimmed());
-          const QString name = plainName(ExtractLastSegment(local), extOf(local), true);
-          if (dest == 2)
-            collect(TPublishList::Root, f.trimmed(), name, true);
-          else if (dest == 3)
-            collectPicture(f.trimmed(), name);
-          else if (dest == 4)
-            collect(TPublishList::Links, f.trimmed(), name, true);  // sent whatever the link flag
-        }
+        if (dest >= 2 && dest <= 4)
+          for (const QString& f : files)
+            job_->AddUserFile({dest == 2 ? TPublishList::Root : dest == 3 ? TPublishList::Pictures : TPublishList::Links,
+                               f.trimmed(), QString(), page_, c_});
       }
       break;
     case ckSlideShow: {
@@ -623,6 +673,62 @@ void SetExportAttr(TXMLWebComponent* component, const QString& name, const QStri
   // Export names are names of the export or web addresses, never a file's
   // address on some computer.
   e.setAttribute(name, addressOf(value));
+}
+
+void ClaimOutputNames(TXMLWebSite* site, TSitePublishInfo* job) {
+  if (!site || !job) return;
+  // Every page, published now or not: the place keeps the others' files.
+  for (TXMLWebPage* page : site->GetPagesInOrder()) {
+    const QString name = page->GetFileName();
+    const QString owner = job->NameOwner(name);
+    if (owner.isEmpty()) {
+      job->ClaimName(name, S("the page ") + ShownFileName(page->GetName()));
+      continue;
+    }
+    const QString own = job->ClaimedName(name);
+    job->RefusePage(page, S("The page %1 is not published: its file %2 would take the name %3 of %4%5. "
+                            "Give one of them another name or extension.")
+                              .arg(ShownFileName(page->GetName()), ShownFileName(name), ShownFileName(own), owner,
+                                   own == name ? QString()
+                                               : S(" (many servers do not tell names apart by letter case)")));
+  }
+  // The folders the lists fill, and the folders around them.
+  for (const QString& prefix : {job->PicturePrefix(), job->LinkPrefix()}) {
+    QString folder;
+    for (const QString& part : prefix.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+      folder += folder.isEmpty() ? part : QLatin1Char('/') + part;
+      job->ClaimName(folder, S("the folder ") + ShownFileName(folder));
+    }
+  }
+  // The site map follows the pages: a page the user named so keeps its name.
+  if (site->GetSitemap() == 1 && job->Mode != pmPagesOnly) {
+    const QString wanted = S("sitemap.xml");
+    QString name = wanted;
+    for (int guard = 0; guard < 100000 && !job->NameOwner(name).isEmpty(); ++guard) name = NextNumberedFileName(name);
+    QString holderName;
+    const QString holder = holderOf(job, TPublishList::Root, wanted, &holderName);
+    job->SiteMapName = name;
+    job->ClaimName(name, S("the site map"));
+    tellRenamed(job, S("The site map"), wanted, holder, holderName, name, S(" (tell search engines that name)"));
+  }
+}
+
+QString CollectSharedFile(TSitePublishInfo* job, const QString& local, const QString& name, const QString& what) {
+  if (!job) return name;
+  QString written = name;
+  QString holderName;
+  const QString holder = holderOf(job, TPublishList::Root, name, &holderName);
+  if (!resolveNameClash(job, TPublishList::Root, written, local)) job->AddRootFile(local, written);
+  tellRenamed(job, what, name, holder, holderName, written, S(", and the pages link it so"));
+  return written;
+}
+
+void CollectUserFiles(TSitePublishInfo* job) {
+  if (!job) return;
+  for (const TSitePublishInfo::UserFile& f : job->TakeUserFiles()) {
+    Collector c(f.page, job, f.component);
+    c.userFile(f);
+  }
 }
 
 void CollectPublishFiles(TXMLWebPage* page, TSitePublishInfo* job, TXMLWebComponent* component) {

@@ -18,6 +18,24 @@ class TXMLWebPage;
 // names in "exportfiles" (comma list, one per entry of "files").
 void CollectPublishFiles(TXMLWebPage* page, TSitePublishInfo* job, TXMLWebComponent* component);
 
+// Before anything is collected: every page's file name, the folders of the
+// picture and file lists and the site map's name are taken, so that no other
+// file of the output is written under one of them (whatever the letter
+// case). A page whose file would take an earlier page's name is refused
+// (TSitePublishInfo::PageRefusal); a page named like the site map keeps its
+// name and the site map takes a numbered one, told once.
+class TXMLWebSite;
+void ClaimOutputNames(TXMLWebSite* site, TSitePublishInfo* job);
+
+// A file every page shares ("default.css", the scripts) in the root list:
+// the name it is published under, numbered when a page or another file has
+// the name, told once (what: "The pages' style sheet").
+QString CollectSharedFile(TSitePublishInfo* job, const QString& local, const QString& name, const QString& what);
+
+// After the pages: the files of "Publish File" objects take their names,
+// numbered where a file the pages need has one, each renamed file told once.
+void CollectUserFiles(TSitePublishInfo* job);
+
 // Writes an export name straight into the element that holds the object's
 // attributes: export names are relative paths ("images/a.gif") or addresses.
 void SetExportAttr(TXMLWebComponent* component, const QString& name, const QString& value);

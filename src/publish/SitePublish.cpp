@@ -106,6 +106,11 @@ bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
   const PageNameUses uses;
   const QString html = PageToHtml(page, job, true);
   const QString fileName = page->GetFileName();
+  if (const QString refused = job->PageRefusal(page); !refused.isEmpty()) {
+    job->MarkPageFailed(page);
+    job->AddError(refused);
+    return false;
+  }
   // SafeJoin also refuses a name whose folder leads out of the output folder.
   const QString path = IsPublishedFileName(fileName) ? SafeJoin(job->OutputFolder, fileName) : QString();
   QString error;
@@ -526,6 +531,8 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     ~LeaveBack() { job->LeaveHeldFiles = false; }
   } leaveBack{job};
   job->LeaveHeldFiles = job->Mode == pmChangedOnly;
+  // Pages and the site map keep their names: nothing else takes them.
+  ClaimOutputNames(site, job);
   const int mode = job->Mode;
   const int current = site->GetCurrentPage();
   // Outlives the copier, whose workers take what it remembers.
@@ -572,6 +579,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
       if (job->FirstTold(note)) job->AddNote(note);
     writePage(page, job, localExport);
   }
+  CollectUserFiles(job);
 
   // The site map goes with every publication of all files; with changed
   // files only when it differs from what the place holds, its dates aside
@@ -581,7 +589,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     TTVLSiteMap map(site);
     map.Build();
     const QString digest = ContentDigest(TTVLSiteMap::Dateless(map.Bytes()));
-    const QString name = S("sitemap.xml");
+    const QString name = job->SiteMapName;
     bool send = true;
     if (job->LeaveHeldFiles && localExport) {
       // Far larger than any site map this program writes: not one of them.
@@ -600,7 +608,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
         job->AddRootFile(path, name);
         if (!job->Place.isEmpty()) job->AddSentFile(TPublishList::Root, name, digest);
       } else {
-        job->AddError(S("Cannot save sitemap.xml: ") + error);
+        job->AddError(S("Cannot save ") + name + S(": ") + error);
       }
     }
   }

@@ -67,6 +67,10 @@ void TSitePublishInfo::Clear() {
   failedBackgrounds_.clear();
   failedUserPages_.clear();
   reserved_.clear();
+  claimed_.clear();
+  refusedPages_.clear();
+  userFiles_.clear();
+  SiteMapName = QStringLiteral("sitemap.xml");
   told_.clear();
   notes_.clear();
   judged_.clear();
@@ -120,12 +124,40 @@ QString TSitePublishInfo::key(TPublishList list, const QString& target) {
 
 void TSitePublishInfo::Reserve(TPublishList list, const QString& local, const QString& target) {
   if (local.isEmpty() || target.isEmpty()) return;
-  const QString k = key(list, target);
+  const QString k = PlaceName(list, target).toCaseFolded();
   if (!reserved_.contains(k)) reserved_.insert(k, local);
 }
 
 QString TSitePublishInfo::ReservedFile(TPublishList list, const QString& target) const {
-  return reserved_.value(key(list, target));
+  return reserved_.value(PlaceName(list, target).toCaseFolded());
+}
+
+void TSitePublishInfo::ClaimName(const QString& placeName, const QString& owner) {
+  const QString k = placeName.toCaseFolded();
+  if (!placeName.isEmpty() && !claimed_.contains(k)) claimed_.insert(k, {placeName, owner});
+}
+
+QString TSitePublishInfo::NameOwner(const QString& placeName) const {
+  return claimed_.value(placeName.toCaseFolded()).owner;
+}
+
+QString TSitePublishInfo::ClaimedName(const QString& placeName) const {
+  return claimed_.value(placeName.toCaseFolded()).name;
+}
+
+bool TSitePublishInfo::FindPlaceName(const QString& placeName, TPublishList* list, int* at) const {
+  for (TPublishList l : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links}) {
+    const QString prefix = PlaceName(l, QString());
+    if (!placeName.startsWith(prefix, Qt::CaseInsensitive)) continue;
+    const QString rest = placeName.mid(prefix.size());
+    if (rest.isEmpty() || rest.contains(QLatin1Char('/'))) continue;
+    const int found = FindTarget(l, rest);
+    if (found < 0) continue;
+    if (list) *list = l;
+    if (at) *at = found;
+    return true;
+  }
+  return false;
 }
 
 void TSitePublishInfo::AddUser(TPublishList list, const QString& target, const TXMLWebPage* page,

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 #include "model/SiteReferences.h"
 #include "publish/PublishRecord.h"
@@ -138,10 +139,43 @@ class TSitePublishInfo {
     return targets_[index(list)].contains(target.toLower());
   }
   // Names a publication does not send but that the server already holds for
-  // a file (unchanged objects): another file never takes them.
+  // a file (unchanged objects): another file never takes them, from any list
+  // whose files land in the same folder.
   void Reserve(TPublishList list, const QString& local, const QString& target);
   // The file a reserved name stands for; empty when the name is free.
   QString ReservedFile(TPublishList list, const QString& target) const;
+
+  // ---- names of the place ----------------------------------------------------------
+  // Every file of one output lands in one folder tree, whatever its list:
+  // names are judged below the place ("images/a.gif"), without regard to
+  // letter case (one file on many servers and file systems).
+  // A name no listed file may take: a page's file, the site map, a folder
+  // the lists need. owner says whose it is ("the page \"index\"").
+  void ClaimName(const QString& placeName, const QString& owner);
+  // Whose claimed name it is; empty when none claims it.
+  QString NameOwner(const QString& placeName) const;
+  // The name as it was claimed (its own letter case).
+  QString ClaimedName(const QString& placeName) const;
+  // The pair of any list that lands under the place name; false when none.
+  bool FindPlaceName(const QString& placeName, TPublishList* list, int* at) const;
+  // The site map's name in this output.
+  QString SiteMapName = QStringLiteral("sitemap.xml");
+  // A page that is not written because its file would take another page's
+  // name, with why.
+  void RefusePage(const TXMLWebPage* page, const QString& why) { refusedPages_.insert(page, why); }
+  QString PageRefusal(const TXMLWebPage* page) const { return refusedPages_.value(page); }
+  // Files the user publishes as they are (a "Publish File" object): they
+  // take their names after every file the pages need, so that those keep
+  // theirs. Named (and told) by CollectUserFiles.
+  struct UserFile {
+    TPublishList list;
+    QString stored;  // as the object names it
+    QString name;    // the name it asks for
+    TXMLWebPage* page;
+    TXMLWebComponent* component;
+  };
+  void AddUserFile(const UserFile& file) { userFiles_.append(file); }
+  QList<UserFile> TakeUserFiles() { return std::exchange(userFiles_, {}); }
   // Takes the pair with that target out of the list; true when there was one.
   bool Remove(TPublishList list, const QString& target);
   // Takes every pair whose target (lower-cased) is in the set out of the
@@ -231,7 +265,13 @@ class TSitePublishInfo {
   };
   QHash<QString, QList<User>> users_;  // key(list, target) -> users
   QSet<QString> failed_;               // key(list, target)
-  QHash<QString, QString> reserved_;    // key(list, target) -> local file
+  QHash<QString, QString> reserved_;    // folded place name -> local file
+  struct Claim {
+    QString name, owner;
+  };
+  QHash<QString, Claim> claimed_;       // folded place name -> claim
+  QHash<const TXMLWebPage*, QString> refusedPages_;
+  QList<UserFile> userFiles_;
   // Users lacking a file whose name another file holds in a list.
   QSet<const TXMLWebComponent*> failedComponents_;
   QSet<const TXMLWebPage*> failedBackgrounds_;

@@ -246,6 +246,8 @@ TEST_F(CollectTest, PublishingFileDestinations) {
     c->SetAttr("fp", tc.fp);
     c->SetAttr("lp", "1");
     CollectPublishFiles(page_, &job, c.get());
+    // The user's files take their names after the pages' files.
+    CollectUserFiles(&job);
     const auto targets = [](const QList<TPublishPair>& pairs) {
       QStringList t;
       for (const TPublishPair& p : pairs) t << p.target;
