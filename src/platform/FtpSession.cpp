@@ -532,6 +532,10 @@ void CurlFtpSession::settleLoginTls() {
   // connection left to keep, its login is told what the session knows.
   handleTls_ = loginTlsWanted();
   curl_easy_setopt(curl_, CURLOPT_USE_SSL, handleTls_);
+  if (handleTls_ == CURLUSESSL_ALL && !settings_.passive && FtpActiveTlsUnsupported()) {
+    // As after an encrypted login of the session's own.
+    curl_easy_setopt(curl_, CURLOPT_FTPPORT, static_cast<const char*>(nullptr));
+  }
 }
 
 QByteArray CurlFtpSession::dirUrl(const QStringList& dir, bool absolute) const {

@@ -96,17 +96,22 @@ TEST(FtpCertificateMemory, LaterConnectionsRequireTls) {
 // the next request begins). The login libcurl then makes by itself requires
 // TLS: a server that drops it gets no user name or password and the request
 // fails with words that say why; one that keeps it has the request done on
-// the new connection.
+// the new connection. So too for a session whose own login went as plain
+// text, once a session sharing its memory has seen a certificate; in active
+// mode, its files then go passively where this libcurl cannot encrypt
+// active data connections.
 TEST(FtpCertificateMemory, ConnectionsMadeAgainRequireTls) {
   const struct {
     const char* name;
     bool brokenOffSend;  // else the server is restarted
     bool dropsTls;       // on the next connection
+    bool plainFirst;     // the first connection refuses TLS; the session is active
   } cases[] = {
-      {"send broken off, TLS dropped", true, true},
-      {"send broken off, TLS kept", true, false},
-      {"server restarted, TLS dropped", false, true},
-      {"server restarted, TLS kept", false, false},
+      {"send broken off, TLS dropped", true, true, false},
+      {"send broken off, TLS kept", true, false, false},
+      {"server restarted, TLS dropped", false, true, false},
+      {"server restarted, TLS kept", false, false, false},
+      {"plain at first, then seen by another session", false, false, true},
   };
   const QString local = test::makeTempDir(QStringLiteral("memory"));
   const auto write = [&](const QString& name, const QByteArray& bytes) {
@@ -131,6 +136,8 @@ TEST(FtpCertificateMemory, ConnectionsMadeAgainRequireTls) {
       o = next;
       o.answersFromConnection = 2;
     }
+    if (c.plainFirst)
+      o.firstConnectionAnswers.insert(QStringLiteral("AUTH"), QStringLiteral("500 Command not understood."));
     FtpTestServer server(o);
     ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
     FtpSettings s;
@@ -140,11 +147,21 @@ TEST(FtpCertificateMemory, ConnectionsMadeAgainRequireTls) {
     s.password = server.password();
     s.caFile = server.certFile();
     s.timeoutSeconds = 10;
+    s.passive = !c.plainFirst;
     auto session = createFtpSession();
     QStringList log;
     session->setLogHandler([&log](const QString& line) { log << line; });
     ASSERT_TRUE(session->open(s)) << session->lastError().toStdString();
-    ASSERT_TRUE(session->isEncrypted());
+    ASSERT_EQ(session->isEncrypted(), !c.plainFirst);
+    if (c.plainFirst) {
+      EXPECT_FALSE(session->certificateSeen());
+      auto sharing = createFtpSession();
+      sharing->setCertificateMemory(session->certificateMemory());
+      ASSERT_TRUE(sharing->open(s)) << sharing->lastError().toStdString();
+      ASSERT_TRUE(sharing->isEncrypted());
+      sharing->quit();
+      EXPECT_TRUE(session->certificateSeen());
+    }
     bool done = false;
     // The commands of the next connection: the second of this server, or
     // the first of the restarted one (its events follow the first one's).
@@ -159,7 +176,13 @@ TEST(FtpCertificateMemory, ConnectionsMadeAgainRequireTls) {
       before = server.events().size();
       ASSERT_TRUE(server.restart(next));
       nextConnection = 1;
+      const qsizetype logged = log.size();
       done = session->putFile(small, QStringLiteral("small.txt"), FtpTransferType::Binary);
+      if (c.plainFirst) {
+        const QString after = log.mid(logged).join('\n');
+        EXPECT_TRUE(after.contains(QStringLiteral("< 234"))) << after.toStdString();
+        EXPECT_EQ(after.contains(QStringLiteral("> EPRT")), !FtpActiveTlsUnsupported()) << after.toStdString();
+      }
     }
     const std::string events = server.events().join('\n').toStdString();
     const QStringList second = received(server, nextConnection, before);
