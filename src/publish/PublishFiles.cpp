@@ -17,6 +17,7 @@
 #include "publish/MetafilePictures.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishUtil.h"
+#include "publish/cwFtpUpload.h"
 #include "publish/cwNavBar.h"
 #include "publish/cwPublishInfo.h"
 
@@ -70,11 +71,24 @@ bool sameFile(const QString& a, const QString& b) {
 // moves this one to the next numbered name, and so does a name a page, the
 // site map or a folder has, or a file of another list that lands in the same
 // folder (whatever the letter case: one file on many servers).
+QString holderOf(const TSitePublishInfo* job, TPublishList list, const QString& target, QString* ownName);
+
+// The file whose upload goes under this name for a moment (its name +
+// ".tavolin-part") when one of the output has it; empty otherwise.
+QString uploadedUnder(const TSitePublishInfo* job, TPublishList list, const QString& target) {
+  const QString suffix = FtpUploadTempName(QString());
+  if (suffix.isEmpty() || target.size() <= suffix.size() || !target.endsWith(suffix, Qt::CaseInsensitive))
+    return QString();
+  const QString stem = target.chopped(suffix.size());
+  QString ownName;
+  return holderOf(job, list, stem, &ownName).isEmpty() ? QString() : stem;
+}
+
 bool resolveNameClash(TSitePublishInfo* job, TPublishList list, QString& target, const QString& local) {
   if (local.isEmpty() || target.isEmpty()) return true;
   for (int guard = 0; guard < 100000; ++guard) {
     const QString place = job->PlaceName(list, target);
-    if (job->NameOwner(place).isEmpty()) {
+    if (job->NameOwner(place).isEmpty() && uploadedUnder(job, list, target).isEmpty()) {
       const int at = job->FindTarget(list, target);
       TPublishList other = list;
       if (at >= 0) {
@@ -110,6 +124,11 @@ QString holderOf(const TSitePublishInfo* job, TPublishList list, const QString& 
   if (const QString reserved = job->ReservedFile(list, target); !reserved.isEmpty()) {
     *ownName = place;
     return QStringLiteral("the file ") + ShownFileName(reserved);
+  }
+  if (const QString stem = uploadedUnder(job, list, target); !stem.isEmpty()) {
+    QString stemName;
+    *ownName = place;
+    return holderOf(job, list, stem, &stemName) + QStringLiteral(" while it is sent");
   }
   return QString();
 }
@@ -508,13 +527,22 @@ void Collector::run() {
       collectAttributeFile("mouseoversound", "exportsound", false, false);
       break;
     }
-    case ckFlv:
+    case ckFlv: {
       // The player goes along only when one is installed: listed without
       // a check here, a missing one is left out quietly after the pages.
-      if (fileFlag_ && job_->FindTarget(TPublishList::Pictures, S("tvlplayer.swf")) < 0)
-        job_->Add(TPublishList::Pictures, ComponentDataFolder() + S("tvlplayer.swf"), S("tvlplayer.swf"));
-      if (fileFlag_) job_->AddUser(TPublishList::Pictures, S("tvlplayer.swf"), page_, c_);
-      setExport("flvplayer", P_ + S("tvlplayer.swf"));
+      // Another file of that name (a movie of the user's) keeps its own,
+      // and the page names the player by the name it goes under.
+      const QString player = ComponentDataFolder() + S("tvlplayer.swf");
+      QString name = S("tvlplayer.swf");
+      const bool listed = resolveNameClash(job_, TPublishList::Pictures, name, player);
+      if (fileFlag_) {
+        if (!listed) job_->Add(TPublishList::Pictures, player, name);
+        job_->AddUser(TPublishList::Pictures, name, page_, c_);
+      } else if (!listed) {
+        job_->Reserve(TPublishList::Pictures, player, name);
+      }
+      setExport("flvplayer", P_ + name);
+    }
       [[fallthrough]];
     case ckFlash:
     case ckEmbed:

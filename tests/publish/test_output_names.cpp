@@ -199,6 +199,10 @@ TEST_F(OutputNames, NamesThatMeetInOneFolder) {
   ASSERT_TRUE(writeFile(b + QStringLiteral("readme.txt"), "second readme\n"));
   ASSERT_TRUE(writeFile(files_ + QStringLiteral("c/readme.txt"), "first readme\n"));
   ASSERT_TRUE(writeFile(a + QStringLiteral("images"), "not a folder\n"));
+  ASSERT_TRUE(writeFile(a + QStringLiteral("index.html.tavolin-part"), "part of nothing\n"));
+  ASSERT_TRUE(writeFile(a + QStringLiteral("notes.tavolin-part"), "part of nothing\n"));
+  ASSERT_TRUE(writeFile(b + QStringLiteral("tvlplayer.swf"), "FWS my own movie\n"));
+  ASSERT_TRUE(writeFile(b + QStringLiteral("clip.flv"), "FLV a clip\n"));
   ASSERT_TRUE(writeFile(b + QStringLiteral("photo.png"), "the user's own photo.png\n"));
   makePicture(a + QStringLiteral("photo.png"), 4, 4, Qt::red);
   const QByteArray red = readFile(a + QStringLiteral("photo.png"));
@@ -269,6 +273,26 @@ TEST_F(OutputNames, NamesThatMeetInOneFolder) {
         {"index.html", "href=\"photo.png\"", true},
         {"index.html", "src=\"photo1.png\"", true}},
        {}, nullptr, nullptr, QString(), QString()},
+      // The video player's movie yields to the user's movie of that name.
+      {"a movie named like the video player",
+       [&](TXMLWebSite&, TXMLWebPage* index) {
+         addComponent(index, ckFlash)->SetAttr(QStringLiteral("src"), b + "tvlplayer.swf");
+         addComponent(index, ckFlv)->SetAttr(QStringLiteral("src"), b + "clip.flv");
+       },
+       {{"images/tvlplayer.swf", "FWS my own movie\n"},
+        {"images/clip.flv", "FLV a clip\n"},
+        {"index.html", "\"images/tvlplayer.swf\"", true},
+        {"index.html", "\"images/tvlplayer1.swf\"", true}},
+       {}, nullptr, nullptr},
+      // A file that goes up replacing another passes through that file's
+      // name + ".tavolin-part".
+      {"a user's file named like a page on its way up",
+       [&](TXMLWebSite&, TXMLWebPage* index) { addPublishFile(index, 2, {a + "index.html.tavolin-part"}); },
+       {{"index.html1.tavolin-part", "part of nothing\n"}}, {"index.html.tavolin-part"},
+       "of the page \"index\" while it is sent: it is published as \"index.html1.tavolin-part\"", nullptr},
+      {"a user's file named like nothing on its way up",
+       [&](TXMLWebSite&, TXMLWebPage* index) { addPublishFile(index, 2, {a + "notes.tavolin-part"}); },
+       {{"notes.tavolin-part", "part of nothing\n"}}, {}, nullptr, nullptr},
       {"two pages whose files differ in letter case only",
        [&](TXMLWebSite& site, TXMLWebPage*) {
          addPage(site, "a.b", ".html", "First");
