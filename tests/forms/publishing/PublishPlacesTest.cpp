@@ -8,6 +8,7 @@
 #include "forms/publishing/wPublishState.h"
 
 #include "common/FtpTestServer.h"
+#include "model/dwWebComponent.h"
 #include "model/dwWebCssStyle.h"
 #include "model/dwWebPage.h"
 #include "platform/FtpSession.h"
@@ -475,6 +476,52 @@ TEST_F(PublishPlaces, NamesFromTheSiteFileAreJudgedBeforeUse) {
   const QString renamedLog = publishFtp(true);
   EXPECT_FALSE(renamedLog.contains(QStringLiteral("old files"))) << renamedLog.toStdString();
   expectNoPlantedLine(renamed + renamedLog);
+}
+
+// A "publish file" object that sends the user's "index.html" to the root, and
+// a page "sitemap" with the extension ".xml": through the dialog to a folder
+// and to a server, each file keeps its own bytes, the closing box and the
+// window's log tell each numbered name once, and the next publication of
+// changed files only has nothing to send.
+TEST_F(PublishPlaces, FilesNamedLikeAPageAreToldInTheWindows) {
+  ASSERT_TRUE(server().problem().isEmpty()) << "no test FTP server: " << server().problem().toStdString();
+  auto site = fixtureSite();
+  const QString mine = test::makeTempDir(QStringLiteral("mine"));
+  ASSERT_TRUE(writeFile(mine + QStringLiteral("index.html"), "<p>Mine.</p>\n"));
+  auto object = site->FindPageByName(QStringLiteral("index"))->NewComponent(ckPublishFile);
+  object->SetAttr(QStringLiteral("destination"), QStringLiteral("2"));
+  object->SetAttr(QStringLiteral("files"), mine + QStringLiteral("index.html"));
+  site->FindPageByName(QStringLiteral("index"))->AddComponent(std::move(object));
+  auto plan = site->NewPage();
+  plan->SetName(QStringLiteral("sitemap"));
+  plan->SetExt(QStringLiteral(".xml"));
+  plan->SetBodyAttr(QStringLiteral("title"), QStringLiteral("Plan"));
+  site->AddPage(std::move(plan));
+  reopen(site);
+  const auto once = [](const QString& text, const char* part) {
+    return text.count(QLatin1String(part)) == 1;
+  };
+  const char* userFile = "would take the name \"index.html\" of the page \"index\": it is published as \"index1.html\".";
+  const char* siteMap = "The site map would take the name \"sitemap.xml\" of the page \"sitemap\": it is published as "
+                        "\"sitemap1.xml\" (tell search engines that name).";
+  const QString folder = test::makeTempDir(QStringLiteral("pub"));
+  const QString told = publishLocal(folder, false);
+  EXPECT_TRUE(once(told, userFile) && once(told, siteMap)) << told.toStdString();
+  const QString log = publishFtp(false);
+  EXPECT_TRUE(once(log, userFile) && once(log, siteMap)) << log.toStdString();
+  for (const QString& place : {folder, serverFolder()}) {
+    SCOPED_TRACE(place.toStdString());
+    const Files files = filesIn(place);
+    EXPECT_TRUE(files.value(QStringLiteral("index.html")).contains("<title>Home &amp; welcome</title>"));
+    EXPECT_EQ(files.value(QStringLiteral("index1.html")), QByteArray("<p>Mine.</p>\n"));
+    EXPECT_TRUE(files.value(QStringLiteral("sitemap.xml")).contains("<title>Plan</title>"));
+    EXPECT_TRUE(files.value(QStringLiteral("sitemap1.xml")).contains("<urlset"));
+  }
+  reopen(site);
+  const QString again = publishLocal(folder, true);
+  EXPECT_TRUE(again.contains(QStringLiteral("Nothing to send into "))) << again.toStdString();
+  const QString logAgain = publishFtp(true);
+  EXPECT_TRUE(logAgain.contains(QStringLiteral("No File Need Publish"))) << logAgain.toStdString();
 }
 
 }  // namespace
