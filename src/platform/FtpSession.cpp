@@ -306,8 +306,11 @@ class CurlFtpSession final : public FtpSession {
   // not protect the data connections (PROT P refused), in words.
   QString filesNotProtected() const;
   bool dataRefusedForTls() const;
-  // Logs in again and goes back to the current folder.
-  bool reconnect();
+  // Logs in again (the log told why) and goes back to the current folder.
+  bool reconnect(const QString& why);
+  // A data connection that could not be opened, told once the request is
+  // over (libcurl's own words name the answers it took out of step).
+  void dataConnectionFailed();
 
   CURL* curl_ = nullptr;
   // The connection cache lives here, so the control connection survives
@@ -375,6 +378,8 @@ class CurlFtpSession final : public FtpSession {
   // A login libcurl was about to make by itself under "try TLS" was stopped
   // before it began (the server had closed the connection unnoticed).
   bool loginWithheld_ = false;
+  // The connection's answers no longer match its commands (see takeLine).
+  bool outOfStep_ = false;
   // The control connection's sockets (one, or two while two addresses of
   // the server's name are tried at once).
   QSet<curl_socket_t> controlSockets_;
@@ -449,6 +454,11 @@ void CurlFtpSession::takeLine(bool incoming, const QByteArray& raw) {
       }
     }
   } else {
+    // A command sent before the last one was answered: libcurl (7.88, after
+    // a data connection that EPSV named could not be opened) then takes
+    // each answer for the next command's. Nothing said on the connection
+    // can be trusted any more.
+    if (!lastCommand_.isEmpty() && lastReply_ == 0) outOfStep_ = true;
     lastCommand_ = raw.left(raw.indexOf(' ')).toUpper();
     lastReply_ = 0;
     lastReplyText_.clear();
@@ -513,6 +523,9 @@ bool CurlFtpSession::checkReady() {
     return fail(QStringLiteral("Aborted"));
   }
   if (!curl_) return fail(QStringLiteral("Not connected"));
+  // A connection whose answers no longer match its commands is left for a
+  // new one before anything else is asked.
+  if (outOfStep_ && !reconnect(QStringLiteral("Logging in again."))) return false;
   if (controlLost_ && handleTls_ != loginTlsWanted()) settleLoginTls();
   return true;
 }
@@ -615,7 +628,10 @@ curl_socket_t CurlFtpSession::openSocketCallback(void* p, curlsocktype purpose, 
     return CURL_SOCKET_BAD;
   }
   const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  if (control && fd != CURL_SOCKET_BAD) self->controlSockets_.insert(fd);
+  if (control && fd != CURL_SOCKET_BAD) {
+    self->controlSockets_.insert(fd);
+    self->outOfStep_ = false;  // a new connection: its answers are its own
+  }
   return fd;
 }
 
@@ -1017,6 +1033,7 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
 
 bool CurlFtpSession::openOnce(const FtpSettings& settings) {
   closeHandle(false);
+  outOfStep_ = false;
   controlLost_ = false;
   loginWithheld_ = false;
   abortRequested_ = false;
@@ -1265,12 +1282,22 @@ bool CurlFtpSession::dataRefusedForTls() const {
   // already used TLS 1.3 ticket), or the handshake itself failed. A transfer
   // broken off later (a full disk, a server gone, 426) is not sent again by
   // itself: the server may have taken megabytes of it.
+  // A data connection EPSV named that could not be opened (its handshake
+  // failed, or the connection itself) is one more: libcurl then falls out
+  // of step with the answers before any byte of the file goes.
   if (!encrypted_ || abortRequested_ || !curl_) return false;
-  return lastReply_ == 522 || (lastCode_ == CURLE_SSL_CONNECT_ERROR && lastReply_ < 400);
+  return lastReply_ == 522 || (lastCode_ == CURLE_SSL_CONNECT_ERROR && lastReply_ < 400) || outOfStep_;
 }
 
-bool CurlFtpSession::reconnect() {
-  note(QStringLiteral("The server refused the encrypted data connection: logging in again."));
+void CurlFtpSession::dataConnectionFailed() {
+  if (!outOfStep_) return;
+  lastError_ = encrypted_ ? QStringLiteral("The server refused the encrypted data connection%1.").arg(during())
+                          : QStringLiteral("The server could not open the data connection%1.").arg(during());
+  refusal_ = 0;
+}
+
+bool CurlFtpSession::reconnect(const QString& why) {
+  note(why);
   const QStringList dir = dir_;
   const bool absolute = absolute_;
   const FtpSettings settings = settings_;
@@ -1349,9 +1376,10 @@ bool CurlFtpSession::put(int fd, const QString& shownName, const QString& remote
       lastError_ = describe(lastCode_, lastReply_, lastReplyText_);
       return false;
     }
+    if (!ok) dataConnectionFailed();
     if (ok || *stored || attempt > 0 || !dataRefusedForTls()) return ok;
     // A fresh login brings fresh TLS sessions; the file is sent once more.
-    if (!reconnect()) return false;
+    if (!reconnect(QStringLiteral("The server refused the encrypted data connection: logging in again."))) return false;
   }
 }
 
@@ -1366,7 +1394,10 @@ bool CurlFtpSession::list(QStringList* names) {
       received_.clear();
       return fail(tooMany);
     }
-    if (attempt > 0 || !dataRefusedForTls() || !reconnect()) return false;
+    dataConnectionFailed();
+    if (attempt > 0 || !dataRefusedForTls() ||
+        !reconnect(QStringLiteral("The server refused the encrypted data connection: logging in again.")))
+      return false;
   }
   QStringList found;
   for (QByteArray line : received_.split('\n')) {

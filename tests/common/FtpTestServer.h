@@ -51,6 +51,11 @@ class FtpTestServer {
     int answersFromConnection = 1;
     // pyftpdlib: answers as above, given on the first connection only.
     QMap<QString, QString> firstConnectionAnswers;
+    // pyftpdlib: the TLS handshake of every data connection of these
+    // connections (counted from 1) fails: the server drops the data
+    // connection as the next command comes (as one that will not resume the
+    // control connection's TLS session).
+    QList<int> failDataHandshakesOn;
     // pyftpdlib: once this many bytes of an upload have arrived, the server
     // drops the data connection and gives failWriteReply on the control
     // connection (as vsftpd does when its disk fills: "451 Failure writing
@@ -121,6 +126,9 @@ class FtpTestServer {
     };
     env.insert(QStringLiteral("FTP_TEST_ANSWERS"), table(options.answers));
     env.insert(QStringLiteral("FTP_TEST_FIRST_ANSWERS"), table(options.firstConnectionAnswers));
+    QStringList failing;
+    for (const int connection : options.failDataHandshakesOn) failing << QString::number(connection);
+    env.insert(QStringLiteral("FTP_TEST_FAIL_HANDSHAKES"), failing.join(QLatin1Char(',')));
     env.insert(QStringLiteral("FTP_TEST_ANSWERS_FROM"), QString::number(options.answersFromConnection));
     env.insert(QStringLiteral("FTP_TEST_FAIL_BYTES"), QString::number(options.failWriteAfterBytes));
     env.insert(QStringLiteral("FTP_TEST_FAIL_REPLY"), options.failWriteReply);
@@ -309,6 +317,7 @@ def table(name):
     return [l.split("\t", 1) for l in os.environ.get(name, "").split("\n") if "\t" in l]
 answers = table("FTP_TEST_ANSWERS")
 first_answers = table("FTP_TEST_FIRST_ANSWERS")
+fail_handshakes = [int(n) for n in os.environ.get("FTP_TEST_FAIL_HANDSHAKES", "").split(",") if n]
 stop_bytes = int(os.environ.get("FTP_TEST_STOP_BYTES", "0"))
 stop_in = os.environ.get("FTP_TEST_STOP_IN", "*")
 answers_from = int(os.environ.get("FTP_TEST_ANSWERS_FROM", "1"))
@@ -358,6 +367,11 @@ class Handler(base):
         return base.process_command(self, cmd, *args, **kwargs)
     def pre_process_command(self, line, cmd, arg):
         self._last_arg = arg or ""
+        channel = getattr(self, "data_channel", None)
+        if getattr(self, "_number", 0) in fail_handshakes and channel is not None and getattr(channel, "_ssl_accepting", False):
+            # The data connection dropped mid-handshake, while the client
+            # waits for this command's answer.
+            channel.close()
         event("command %d %s%s" % (getattr(self, "_number", 0), cmd, "" if cmd == "PASS" or not arg else " " + arg))
         return base.pre_process_command(self, line, cmd, arg)
 class Dtp(base.dtp_handler):
@@ -365,7 +379,8 @@ class Dtp(base.dtp_handler):
         # A client may begin the data connection's TLS handshake before its
         # transfer command: the handshake keeps the connection.
         if getattr(self, "_ssl_accepting", False):
-            return True
+            # A handshake to fail is left unanswered until the next command.
+            return getattr(self.cmd_channel, "_number", 0) not in fail_handshakes
         return base.dtp_handler.readable(self)
     def handle_read_event(self):
         base.dtp_handler.handle_read_event(self)

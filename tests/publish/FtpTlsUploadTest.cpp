@@ -85,10 +85,11 @@ class FtpTlsUpload : public ::testing::Test {
   QString local_;
 };
 
-// The encrypted data connection refused (522 to the encrypted STOR): the
-// session logs in again, over TLS only. A server that then drops TLS gets no
-// user name and no password, and is told why; one that takes TLS again gets
-// the file on the new connection.
+// The encrypted data connection refused (522 to the encrypted STOR, or its
+// TLS handshake failed): the session logs in again, over TLS only. A server
+// that then drops TLS gets no user name and no password, and is told why;
+// one that takes TLS again gets the file on the new connection, renamed
+// there as every answer says.
 TEST_F(FtpTlsUpload, LoginAfterARefusedDataConnectionIsEncryptedOrNothing) {
   const QString dropped = QStringLiteral(
       "The server no longer offers encryption (TLS), though it showed a certificate earlier in this publication: "
@@ -96,12 +97,19 @@ TEST_F(FtpTlsUpload, LoginAfterARefusedDataConnectionIsEncryptedOrNothing) {
       "TLS, clear \"Require encryption (TLS)\" in the profile's settings.");
   const struct {
     const char* name;
+    bool handshakeFails;  // else 522 to the STOR
     bool dropsTls;
-  } cases[] = {{"TLS dropped on the next connection", true}, {"TLS kept", false}};
+  } cases[] = {{"522, TLS dropped on the next connection", false, true},
+               {"522, TLS kept", false, false},
+               {"failed handshake, TLS dropped on the next connection", true, true},
+               {"failed handshake, TLS kept", true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FtpTestServer::Options o = tlsServer();
-    o.firstConnectionAnswers.insert(QStringLiteral("STOR"), QStringLiteral("522 Data connections must be encrypted."));
+    if (c.handshakeFails)
+      o.failDataHandshakesOn = {1};
+    else
+      o.firstConnectionAnswers.insert(QStringLiteral("STOR"), QStringLiteral("522 Data connections must be encrypted."));
     if (c.dropsTls) {
       o.answers.insert(QStringLiteral("AUTH"), QStringLiteral("500 Command not understood."));
       o.answersFromConnection = 2;
@@ -131,6 +139,7 @@ TEST_F(FtpTlsUpload, LoginAfterARefusedDataConnectionIsEncryptedOrNothing) {
       EXPECT_EQ(received(server, 2, QStringLiteral("STOR")).size(), 1) << server.events().join('\n').toStdString();
       // Sent as text: this server keeps its own line ends.
       EXPECT_EQ(server.fileContent(QStringLiteral("site/index.html")), QByteArray("<p>club</p>\n"));
+      EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("site/index.html.tavolin-part")));
     }
   }
 }
