@@ -123,7 +123,7 @@ QString galleryLayout(const ComponentWriter& w, bool design) {
     } else {
       // A small picture that could not be made (a drawing past its budget):
       // the picture itself stands in, as on the published page.
-      const QString thumb = TempFolder + GalleryThumbName(prefix, name);
+      const QString thumb = GalleryThumbPath(prefix, file, tw, th, maintain);
       src = LocalFileUrl(thumbs && IsRegularFile(thumb) ? thumb : file, true, FileKind::Picture);
       link = LocalFileUrl(file, true, FileKind::Picture);
     }

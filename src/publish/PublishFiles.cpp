@@ -654,10 +654,12 @@ void Collector::run() {
             thumbs << QString();  // no address, as the picture itself
           else if (sendable(StoredFilePath(f.trimmed()), &why).isEmpty())
             thumbs << plainName(name, extOf(name));
-          else if (!IsRegularFile(TempFolder + name))
+          else if (const QString made = GalleryThumbPath(attr("prefix"), f.trimmed(), attrInt("thumbwidth"),
+                                                         attrInt("thumbheight"), attrInt("maintain") == 1);
+                   !IsRegularFile(made))
             thumbs << sent.value(k);  // not drawn, and named so: the picture itself stands in
           else
-            thumbs << collectPicture(TempFolder + name, plainName(name, extOf(name)));
+            thumbs << collectPicture(made, plainName(name, extOf(name)));
         }
         setExport("exportthumbs", JoinCommaText(thumbs));
       }

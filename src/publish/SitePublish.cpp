@@ -465,7 +465,9 @@ void PrepareForPublish(TXMLWebPage* page, bool render, QStringList* notes) {
             const QString file = NormalizeLocalPath(files[j].trimmed());
             const QString name = GalleryThumbName(attr("prefix"), files[j].trimmed());
             if (!IsPlainComponent(name) || !IsRegularFile(file)) continue;
-            const QString thumb = TempFolder + name;
+            const QString thumb =
+                GalleryThumbPath(attr("prefix"), files[j].trimmed(), tw, th, attrInt("maintain") == 1);
+            ForceFolder(QFileInfo(thumb).path());
             const int w = j < widths.size() ? widths[j].toInt() : 0;
             const int h = j < heights.size() ? heights[j].toInt() : 0;
             // A picture of a kind the program does not write again (an SVG

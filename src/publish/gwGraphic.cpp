@@ -1,5 +1,6 @@
 #include "publish/gwGraphic.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -13,11 +14,13 @@
 
 #include "model/SiteReferences.h"
 #include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
 #include "platform/AlphaPixels.h"
 #include "platform/FileUtil.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/ParallelRun.h"
 #include "platform/SvgDrawing.h"
+#include "publish/PublishUtil.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -854,6 +857,13 @@ QString GalleryThumbName(const QString& prefix, const QString& file) {
   if (name.endsWith(ext)) return PlainFileName(prefix + name);
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   return PlainFileName(prefix + (dot < 0 ? name : name.left(dot)) + ext);
+}
+
+QString GalleryThumbPath(const QString& prefix, const QString& file, int thumbWidth, int thumbHeight, bool maintain) {
+  const QByteArray key = (NormalizeLocalPath(file.trimmed()) + QStringLiteral("\n%1x%2%3").arg(thumbWidth).arg(thumbHeight).arg(maintain ? "m" : ""))
+                             .toUtf8();
+  const QString folder = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
+  return TempFolder + QStringLiteral("thumbs/") + folder + QLatin1Char('/') + GalleryThumbName(prefix, file);
 }
 
 bool ResizeImageFile(const QString& sourceFile, const QString& destFile, int width, int height, QString* why) {

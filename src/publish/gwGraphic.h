@@ -101,6 +101,10 @@ QString RewrittenPictureExt(const QString& sourceName);
 // file's name, whose extension becomes RewrittenPictureExt's where that
 // differs (an SVG drawing's small picture is a PNG).
 QString GalleryThumbName(const QString& prefix, const QString& file);
+// Where that small picture is made, in the working folder: in a folder of
+// its own per picture file and size, so that the small pictures of two
+// files of one name (two cameras' IMG_0001.JPG) never overwrite each other.
+QString GalleryThumbPath(const QString& prefix, const QString& file, int thumbWidth, int thumbHeight, bool maintain);
 
 // Writes the picture file resized to width x height, in the format destFile's
 // extension names (GIF, PNG, JPEG or BMP; RewrittenPictureExt gives it).

@@ -181,5 +181,81 @@ TEST_F(PublishGallery, APictureWhoseNameIsNoPlainFileNameGetsItsSmallPictureToo)
   EXPECT_EQ(QDir(job.OutputFolder + "images").entryList(QDir::Files).size(), 2);
 }
 
+// Two cameras name their pictures alike: galleries of both, on one page or
+// on two, publish each small picture made of its own picture, never one
+// small picture for both.
+TEST_F(PublishGallery, PicturesOfOneNameFromTwoFoldersKeepTheirOwnSmallPictures) {
+  const struct {
+    const char* folder;
+    QColor colour;
+  } cameras[] = {{"one/", Qt::red}, {"two/", Qt::blue}};
+  for (const auto& c : cameras) {
+    QImage img(80, 60, QImage::Format_RGB32);
+    img.fill(c.colour);
+    QDir().mkpath(dir_ + c.folder);
+    ASSERT_TRUE(img.save(dir_ + c.folder + "IMG_0001.png"));
+  }
+  const auto addGallery = [&](TXMLWebPage* page, const QString& files, const QString& sizes, const char* id) {
+    auto made = page->NewComponent(ckGallery);
+    made->SetId(id);
+    made->SetWidth(400);
+    made->SetHeight(300);
+    made->SetAttr("files", files);
+    made->SetAttr("imgwidths", sizes);
+    made->SetAttr("imgheights", sizes == "80" ? "60" : "60,60");
+    made->SetAttrInt("thumb", 1);
+    made->SetAttrInt("thumbwidth", 40);
+    made->SetAttrInt("thumbheight", 30);
+    made->SetAttr("prefix", "tn_");
+    page->AddComponent(std::move(made));
+  };
+  const QString one = dir_ + "one/IMG_0001.png", two = dir_ + "two/IMG_0001.png";
+  for (const bool twoPages : {false, true}) {
+    for (const bool localExport : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (twoPages ? "two galleries on two pages" : "one gallery")
+                                      << (localExport ? ", exported" : ", published"));
+      TXMLWebSite site;
+      site.NewSite();
+      CurrentSite = &site;
+      TXMLWebPage* first = site.GetPageAt(0);
+      if (twoPages) {
+        auto page = site.NewPage();
+        page->SetName("second");
+        TXMLWebPage* second = page.get();
+        site.AddPage(std::move(page));
+        addGallery(first, one, "80", "gallery1");
+        addGallery(second, two, "80", "gallery2");
+      } else {
+        addGallery(first, one + "," + two, "80,80", "gallery1");
+      }
+      TSitePublishInfo job;
+      job.OutputFolder = makeTempDir("out");
+      ASSERT_TRUE(PublishSite(&site, &job, localExport)) << job.Errors().join('\n').toStdString();
+      QHash<QString, QString> sent;  // address on the page -> file written
+      for (const TPublishPair& p : job.Pictures())
+        sent.insert(job.PictureSubFolder + "/" + p.target,
+                    localExport ? job.OutputFolder + job.PictureSubFolder + "/" + p.target : p.local);
+      const auto colourOf = [&](const QString& address) {
+        QImage img;
+        EXPECT_TRUE(LoadPictureData(readFile(sent.value(address)), &img)) << address.toStdString();
+        return img.isNull() ? QColor() : QColor(img.pixel(img.width() / 2, img.height() / 2));
+      };
+      const QRegularExpression entry("<a href=\"([^\"]+)\"[^>]*><img border=0 width=\\d+ height=\\d+ src=\"([^\"]+)\"");
+      QSet<QString> thumbs;
+      for (TXMLWebPage* page : site.GetPagesInOrder()) {
+        const QString html = QString::fromUtf8(readFile(job.OutputFolder + page->GetFileName()));
+        for (QRegularExpressionMatchIterator it = entry.globalMatch(html); it.hasNext();) {
+          const QRegularExpressionMatch m = it.next();
+          SCOPED_TRACE(m.captured(0).toStdString());
+          thumbs.insert(m.captured(2));
+          // The small picture shows what its picture shows.
+          EXPECT_EQ(colourOf(m.captured(2)).name().toStdString(), colourOf(m.captured(1)).name().toStdString());
+        }
+      }
+      EXPECT_EQ(thumbs.size(), 2);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavolin::test

@@ -7,6 +7,7 @@
 #include "publish/KindHtmlTestUtil.h"
 #include "publish/PageHtml.h"
 #include "publish/PublishFiles.h"
+#include "publish/gwGraphic.h"
 #include "publish/PublishUtil.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
@@ -140,7 +141,8 @@ TEST_F(KindFilesTest, SiteWithASlideShowExportsWithoutFailures) {
 
 TEST_F(KindFilesTest, GalleryPicturesThumbnailsAndShadow) {
   const QString a = pic("g/a.png"), b = pic("h/a.png", Qt::blue, 9, 9);
-  makePicture(TempFolder + "tn_a.png", 4, 4, Qt::red);
+  makePicture(GalleryThumbPath("tn_", a, 50, 50, false), 4, 4, Qt::red);
+  makePicture(GalleryThumbPath("tn_", b, 50, 50, false), 4, 4, Qt::blue);
   TXMLWebComponent* c = add(ckGallery, {{"files", a + "," + b}, {"imgwidths", "8,9"}, {"imgheights", "8,9"},
                                         {"thumbwidth", "50"}, {"thumbheight", "50"}, {"thumb", "1"},
                                         {"prefix", "tn_"}, {"shadow", "1"}});
@@ -166,8 +168,8 @@ TEST_F(KindFilesTest, GalleryShadowFollowsARenamedShadow) {
 // HTML, so every later picture keeps its own name.
 TEST_F(KindFilesTest, PublishedNamesWithCommasStayWhole) {
   const QString files = "\"" + pic("g/x,y.png") + "\",\"" + pic("h/my z.png", Qt::blue) + "\"";
-  makePicture(TempFolder + "tn_x,y.png", 4, 4, Qt::red);
-  makePicture(TempFolder + "tn_my z.png", 4, 4, Qt::blue);
+  makePicture(GalleryThumbPath("tn_", pic("g/x,y.png"), 50, 50, false), 4, 4, Qt::red);
+  makePicture(GalleryThumbPath("tn_", pic("h/my z.png", Qt::blue), 50, 50, false), 4, 4, Qt::blue);
   QString h = publish(add(ckGallery, {{"files", files}, {"imgwidths", "8,8"}, {"imgheights", "8,8"},
                                       {"thumbwidth", "50"}, {"thumbheight", "50"}, {"thumb", "1"},
                                       {"prefix", "tn_"}}, "g1"));

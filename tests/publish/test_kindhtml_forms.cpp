@@ -1,6 +1,7 @@
 // Object HTML of form fields, payment buttons and photo galleries.
 #include "publish/ComponentHtmlParts.h"
 #include "publish/KindHtmlTestUtil.h"
+#include "publish/gwGraphic.h"
 
 namespace tavolin::test {
 namespace {
@@ -227,13 +228,13 @@ TEST_F(GalleryHtmlTest, LayoutCases) {
 TEST_F(GalleryHtmlTest, PreviewAndDesignUseLocalFiles) {
   const QString dir = makeTempDir("gal");
   makePicture(dir + "a.png", 50, 40, Qt::red);
-  makePicture(TempFolder + "tn_a.png", 25, 20, Qt::red);
+  makePicture(GalleryThumbPath("tn_", dir + "a.png", 100, 100, false), 25, 20, Qt::red);
   TXMLWebComponent* c = add(ckGallery, base() + Attrs{{"files", dir + "a.png"}, {"imgwidths", "50"},
                                                       {"imgheights", "40"}, {"thumb", "1"}, {"prefix", "tn_"},
                                                       {"shadow", "1"}});
   const QString preview = ComponentToHtml(c, false);
   EXPECT_TRUE(preview.contains("<a href=\"" + fileUrl(dir + "a.png") + "\" target=\"_blank\">" +
-                               img(50, 40, fileUrl(TempFolder + "tn_a.png"), 2)))
+                               img(50, 40, fileUrl(GalleryThumbPath("tn_", dir + "a.png", 100, 100, false)), 2)))
       << preview.toStdString();
   EXPECT_TRUE(preview.contains("url('" + fileUrl(ComponentFolder + "shadow.png") + "')"));
   const QString design = GalleryDesignHtml(c);
