@@ -43,8 +43,7 @@ class FtpTestServer {
     bool pasvNamesOtherAddress = false;
     // pyftpdlib: answers given instead of doing a command. The key is the
     // command ("RNFR"), or the command and a shell pattern its argument must
-    // match ("STOR *.part"); the value is the whole reply ("550 No."), or
-    // "!close " and the reply: the server then closes the connection.
+    // match ("STOR *.part"); the value is the whole reply ("550 No.").
     QMap<QString, QString> answers;
     // pyftpdlib: the answers are given from this connection on (1: every
     // connection; 2: a server that changes after the first login).
@@ -356,10 +355,6 @@ class Handler(base):
         for key, reply in (first_answers if number == 1 else []) + (answers if number >= answers_from else []):
             name, _, pattern = key.partition(" ")
             if name == cmd and (not pattern or fnmatch.fnmatchcase(arg, pattern)):
-                if reply.startswith("!close "):
-                    self.respond(reply[7:])
-                    self.close_when_done()
-                    return
                 self.respond(reply)
                 return
         if cmd in ("STOR", "APPE") and fnmatch.fnmatchcase(arg, stop_in):
