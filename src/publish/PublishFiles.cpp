@@ -707,6 +707,31 @@ void SetExportAttr(TXMLWebComponent* component, const QString& name, const QStri
 
 void ClaimOutputNames(TXMLWebSite* site, TSitePublishInfo* job) {
   if (!site || !job) return;
+  // Objects that make a file of the working folder under their "filename"
+  // (text boxes drawn as pictures, slide shows' playlists): of two that
+  // share one (a site file edited by hand, or joined from two), the later
+  // takes a new name, so that neither makes its file over the other's. A
+  // shared object is one object on every page.
+  QList<TXMLWebPage*> pages;
+  if (job->WholeSite)
+    pages = site->GetPagesInOrder();
+  else if (TXMLWebPage* page = site->GetPage(site->GetCurrentPage()))
+    pages << page;
+  QHash<QString, const void*> madeBy;
+  for (TXMLWebPage* page : pages) {
+    if (page->GetPageIndex() != site->GetCurrentPage()) page->EnsureComponents();
+    for (int i = 0; i < page->GetComponentCount(); ++i) {
+      TXMLWebComponent* c = page->GetComponent(i);
+      const int kind = c->GetType() & 0x7F;
+      const bool makes = ((kind == ckText || kind == ckTable) && c->GetAttrInt(S("savetopic")) != 0) ||
+                         kind == ckSlideShow;
+      if (!makes || c->GetFileName().isEmpty()) continue;
+      const void* object = c->GetAttrNode().rawNode();
+      const auto it = madeBy.constFind(c->GetFileName().toCaseFolded());
+      if (it != madeBy.cend() && *it != object) c->SetFileName(site->NewFileName(kind));
+      madeBy.insert(c->GetFileName().toCaseFolded(), object);
+    }
+  }
   // Every page, published now or not: the place keeps the others' files.
   for (TXMLWebPage* page : site->GetPagesInOrder()) {
     const QString name = page->GetFileName();

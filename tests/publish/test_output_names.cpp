@@ -9,12 +9,16 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "platform/FtpSession.h"
+#include "publish/PreviewBuilder.h"
+#include "publish/PublishRenderers.h"
 #include "publish/PublishRecord.h"
 #include "publish/SitePublish.h"
 #include "publish/cwFtpUpload.h"
 #include "publish/cwPublishInfo.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QHash>
 
 #include <functional>
@@ -341,6 +345,77 @@ TEST_F(OutputNames, NamesThatMeetInOneFolder) {
       EXPECT_EQ(told(renamed, caseWords), QByteArray(c.note).contains("(many servers") ? 1 : 0) << all;
     } else {
       EXPECT_TRUE(renamed.isEmpty()) << all;
+    }
+  }
+}
+
+// Draws a text box as a picture that says which box it is.
+class NamingRenderer : public TPictureRenderer {
+ public:
+  bool SaveTextAsImage(TXMLWebComponent* c, const QString& path) override {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("GIF89a drawn for " + c->GetId().toUtf8()) > 0;
+  }
+};
+
+// Two objects that name one file of the working folder (a site file edited
+// by hand, or joined from two): text boxes published as pictures and slide
+// shows, each on a page of its own or both on one. Each publishes what it
+// made itself, under a name of its own that its page links.
+TEST_F(OutputNames, ObjectsThatShareAFileNameKeepTheirOwnFiles) {
+  NamingRenderer renderer;
+  SetPublishRenderer(&renderer);
+  struct Restore {
+    ~Restore() { SetPublishRenderer(nullptr); }
+  } restore;
+  makePicture(files_ + QStringLiteral("red.png"), 4, 4, Qt::red);
+  makePicture(files_ + QStringLiteral("blue.png"), 4, 4, Qt::blue);
+  for (const int kind : {int(ckText), int(ckSlideShow)}) {
+    for (const bool onePage : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (kind == ckText ? "text boxes" : "slide shows")
+                                      << (onePage ? " on one page" : " on two pages"));
+      QDir(folder_).removeRecursively();
+      TXMLWebSite site;
+      site.NewSite();
+      CurrentSite = &site;
+      TXMLWebPage* pages[2] = {site.GetPageAt(0), nullptr};
+      if (onePage) {
+        pages[1] = pages[0];
+      } else {
+        pages[1] = addPage(site, "second", ".html", "Second");
+      }
+      const char* ids[2] = {"first", "other"};
+      const char* pictures[2] = {"red.png", "blue.png"};
+      for (int i = 0; i < 2; ++i) {
+        TXMLWebComponent* c = addComponent(pages[i], kind);
+        c->SetId(QLatin1String(ids[i]));
+        c->SetFileName(QStringLiteral("shared5"));
+        if (kind == ckText)
+          c->SetAttr(QStringLiteral("savetopic"), QStringLiteral("1"));
+        else
+          c->SetAttr(QStringLiteral("files"), files_ + QLatin1String(pictures[i]));
+      }
+      TSitePublishInfo job;
+      const QHash<QString, QByteArray> out = publish(site, pmAll, Destination::Export, job);
+      EXPECT_TRUE(job.Errors().isEmpty()) << job.Errors().join(QLatin1Char('\n')).toStdString();
+      // What each object's page links, and what that file holds.
+      QSet<QString> linked;
+      for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(ids[i]);
+        const QByteArray html = out.value(pages[i]->GetFileName());
+        const QRegularExpression address(kind == ckText ? QStringLiteral("id=\"%1\".*?src=\"([^\"]+)\"").arg(ids[i])
+                                                        : QStringLiteral("id=\"%1\".*?\"(images/[^\"&]+\\.xml)").arg(ids[i]),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = address.match(QString::fromUtf8(html));
+        ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+        linked.insert(m.captured(1));
+        const QByteArray file = out.value(m.captured(1));
+        if (kind == ckText)
+          EXPECT_EQ(file.toStdString(), ("GIF89a drawn for " + QByteArray(ids[i])).toStdString());
+        else
+          EXPECT_TRUE(file.contains(pictures[i])) << file.toStdString();
+      }
+      EXPECT_EQ(linked.size(), 2);
     }
   }
 }
