@@ -411,6 +411,11 @@ class TimedSession final : public FtpSession {
   FtpCertificate untrustedCertificate() const override { return inner_->untrustedCertificate(); }
   bool lastUploadBegan() const override { return inner_->lastUploadBegan(); }
   bool serverOfferedTls() const override { return inner_->serverOfferedTls(); }
+  void setCertificateMemory(std::shared_ptr<FtpCertificateMemory> m) override {
+    inner_->setCertificateMemory(std::move(m));
+  }
+  std::shared_ptr<FtpCertificateMemory> certificateMemory() const override { return inner_->certificateMemory(); }
+  void setCertificateSeenHandler(CertificateSeenHandler h) override { inner_->setCertificateSeenHandler(std::move(h)); }
 
  private:
   std::unique_ptr<FtpSession> inner_;

@@ -113,6 +113,7 @@ struct TFtpUpload::Connection {
   // in the remote folder, and in which phase folder below it.
   bool open = false;
   bool unusable = false;
+  std::atomic<bool> loggingIn{false};
   bool atRemote = false;
   QString dir;
   // The failure that ended this connection's part of the run.
@@ -178,7 +179,7 @@ void TFtpUpload::certificateSeen() {
   if (OnCertificateSeen) OnCertificateSeen();
 }
 
-TFtpUpload::~TFtpUpload() { closeHelpers(); }
+TFtpUpload::~TFtpUpload() { closeHelpers(false); }
 
 void TFtpUpload::log(const QString& line) {
   std::lock_guard<std::mutex> lock(logLock_);
@@ -209,11 +210,17 @@ void TFtpUpload::Stop() {
   for (const auto& h : helpers_) h->session->abort();
 }
 
-void TFtpUpload::closeHelpers() {
+void TFtpUpload::closeHelpers(bool sayGoodbye) {
   std::lock_guard<std::mutex> lock(helperLock_);
   for (const auto& h : helpers_) {
-    // Idle here: QUIT where the connection still stands, else only closed.
-    if (h->open) h->session->quit();
+    // Idle here. After a failure the server may not answer a goodbye: the
+    // connection is only closed.
+    if (h->open) {
+      if (sayGoodbye)
+        h->session->quit();
+      else
+        h->session->abort();
+    }
     h->open = false;
     h->atRemote = false;
     h->dir.clear();
@@ -237,7 +244,7 @@ bool TFtpUpload::fail(const QString& message, const QString& detail) {
   for (const QString& line : std::as_const(leftBehind_)) log(line);
   leftBehind_.clear();
   session_->abort();
-  closeHelpers();
+  closeHelpers(false);
   finish();
   return false;
 }
@@ -379,7 +386,7 @@ bool TFtpUpload::uploadNext() {
     stepBegun_ = false;
     succeeded_ = true;
     session_->quit();
-    closeHelpers();
+    closeHelpers(true);
     finish();
     return false;
   };
@@ -458,26 +465,28 @@ bool TFtpUpload::uploadPair(int list, int index) {
 bool TFtpUpload::readyHelper(Connection& h, const QString& phaseDir, const FtpSettings& settings) {
   const QString tag = QStringLiteral("[%1] ").arg(h.number);
   const auto unusable = [&] {
+    h.open = false;
+    // Stopped by this upload (the files were all taken, or Stop): nothing
+    // to tell. What the server answered is told, whenever it came.
+    if (stopRequested_ || h.session->wasAborted()) return false;
     h.unusable = true;
     log(tag + h.session->lastError());
     log(tag + QStringLiteral("The files go over the other connections."));
     return false;
   };
-  if (stopRequested_ || h.unusable) return false;
+  if (stopRequested_ || filesTaken_ || h.unusable) return false;
   if (!h.open || !h.session->isOpen()) {
     h.open = false;
     h.atRemote = false;
     h.dir.clear();
     const bool opened = h.session->open(settings);
     if (h.session->serverOfferedTls() || h.session->certificateSeen()) certificateSeen();
-    // A stop that came while it logged in.
-    if (stopRequested_) {
-      h.session->abort();
-      return false;
-    }
     if (!opened) return unusable();
     h.open = true;
   }
+  // A stop that came while it logged in, or the others took every file
+  // meanwhile.
+  if (stopRequested_ || filesTaken_) return false;
   if (!h.atRemote) {
     if (!profile_.RemoteFolder.isEmpty() && !h.session->changeDir(profile_.RemoteFolder)) return unusable();
     h.atRemote = true;
@@ -530,6 +539,7 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
   }
 
   const FtpSettings settings = settingsFor(true);
+  filesTaken_ = false;
   {
     std::lock_guard<std::mutex> lock(helperLock_);
     while (int(helpers_.size()) < wanted) {
@@ -568,7 +578,10 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
         }
       }
       if (i < 0) i = next++;
-      if (i >= n) break;
+      if (i >= n) {
+        filesTaken_ = true;
+        break;
+      }
       bool already;
       {
         std::lock_guard<std::mutex> lock(jobLock_);
@@ -583,6 +596,7 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
           if (!c.detail.isEmpty()) log(tag + c.detail);
           log(tag + QStringLiteral("The files go over the other connections."));
           c.unusable = true;
+          c.open = false;
           c.reset();  // the part it left is replaced by the next try
           c.session->abort();
           std::lock_guard<std::mutex> lock(jobLock_);
@@ -605,12 +619,24 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
     Connection& h = *helpers_[size_t(k)];
     if (h.unusable) continue;
     h.reset();
+    h.loggingIn = true;
     threads.emplace_back([&, phaseDir, settings] {
-      if (readyHelper(h, phaseDir, settings)) work(h);
+      const bool ready = readyHelper(h, phaseDir, settings);
+      // Stopped while it logged in: the connection is closed.
+      if (!h.loggingIn.exchange(false)) h.open = false;
+      if (ready && h.open) work(h);
     });
   }
   main_->reset();
   work(*main_);
+  // Every file is taken, or the first connection failed: a connection still
+  // logging in would only keep the others waiting.
+  filesTaken_ = true;
+  {
+    std::lock_guard<std::mutex> lock(helperLock_);
+    for (int k = 0; k < wanted; ++k)
+      if (helpers_[size_t(k)]->loggingIn.exchange(false)) helpers_[size_t(k)]->session->abort();
+  }
   for (std::thread& t : threads) t.join();
   // What a connection lost after the first had run out of files.
   if (!again.empty()) work(*main_);

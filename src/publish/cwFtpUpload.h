@@ -139,8 +139,9 @@ class TFtpUpload {
   // Opens a further connection where needed and takes it into the folder
   // phaseDir below the remote folder; false (and told) when it cannot be had.
   bool readyHelper(Connection& h, const QString& phaseDir, const FtpSettings& settings);
-  // Closes the helpers' connections (they are idle then).
-  void closeHelpers();
+  // Closes the further connections (they are idle then), with QUIT after a
+  // publication that went through.
+  void closeHelpers(bool sayGoodbye);
   void listFolder(Connection& c, const QString& key);
   FtpSettings settingsFor(bool helper) const;
   bool failWith(Connection& c);
@@ -176,6 +177,8 @@ class TFtpUpload {
   // The server refused a rename: files go up under their own names.
   std::atomic<bool> direct_{false};
   std::atomic<bool> stopRequested_{false};
+  // Every file of the folder going side by side has been taken.
+  std::atomic<bool> filesTaken_{false};
   QString remoteDir_;  // the phase subfolder the session is in; "" for the remote folder
 };
 

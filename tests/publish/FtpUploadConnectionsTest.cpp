@@ -159,17 +159,23 @@ TEST_F(FtpUploadConnections, ServerLimitingConnectionsStillGetsEverything) {
   ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << r.text().toStdString();
   EXPECT_EQ(filesBelow(server.root() + QStringLiteral("site/")), expected);
   EXPECT_EQ(storCount(r), 50);
-  int refused = 0;
+  // Whichever connections the server refused are told, each once; none
+  // of them sent a file.
+  QMap<int, int> told, refusedBy, sentBy;
   for (const QString& line : r.log) {
     const auto [connection, said] = connectionOf(line);
-    if (said == QLatin1String("The files go over the other connections.")) {
-      EXPECT_GE(connection, 2);
-      ++refused;
-    }
+    if (said == QLatin1String("The files go over the other connections.")) ++told[connection];
+    if (said.startsWith(QLatin1String("< 421 Too many connections from the same IP address."))) ++refusedBy[connection];
+    if (said.startsWith(QLatin1String("> STOR "))) ++sentBy[connection];
   }
-  EXPECT_EQ(refused, 2) << r.text().toStdString();
-  EXPECT_TRUE(r.text().contains(QStringLiteral("421 Too many connections from the same IP address.")))
-      << r.text().toStdString();
+  EXPECT_EQ(told.keys(), refusedBy.keys()) << r.text().toStdString();
+  for (auto it = told.cbegin(); it != told.cend(); ++it) {
+    EXPECT_GE(it.key(), 2);
+    EXPECT_EQ(it.value(), 1);
+    EXPECT_FALSE(sentBy.contains(it.key()));
+  }
+  // Two at a time: the first and one more.
+  EXPECT_LE(sentBy.size(), 2) << r.text().toStdString();
 }
 
 // A file that nothing stands at goes straight to its name; one the place's
@@ -296,6 +302,10 @@ struct Shared {
   // The further connections' uploads are cut; the first connection's wait
   // until each of them has lost one.
   bool cutFurther = false;
+  // Uploads wait until every session has logged in.
+  bool uploadsWaitForLogins = false;
+  // The further connections' logins get no answer until they are stopped.
+  bool stallFurtherLogins = false;
   int inUpload = 0, made = 0, aborted = 0, uploads = 0, cut = 0;
   QList<FtpSettings> opens;  // the settings of each open, by session
 };
@@ -309,8 +319,13 @@ class SharedSession final : public FtpSession {
   void setLogHandler(LogHandler) override {}
   void setProgressHandler(ProgressHandler) override {}
   bool open(const FtpSettings& settings) override {
-    std::lock_guard<std::mutex> lock(shared_->lock);
+    std::unique_lock<std::mutex> lock(shared_->lock);
+    if (shared_->stallFurtherLogins && number_ > 0) {
+      shared_->changed.wait_for(lock, std::chrono::milliseconds(test::kReadyWaitMs), [this] { return aborted_; });
+      return open_ = false;
+    }
     shared_->opens << settings;
+    shared_->changed.notify_all();
     open_ = !aborted_;
     return open_;
   }
@@ -357,6 +372,9 @@ class SharedSession final : public FtpSession {
       shared_->changed.wait_for(lock, std::chrono::milliseconds(test::kReadyWaitMs),
                                 [this] { return shared_->cut == shared_->made - 1; });
     }
+    if (shared_->uploadsWaitForLogins)
+      shared_->changed.wait_for(lock, std::chrono::milliseconds(test::kReadyWaitMs),
+                                [this] { return shared_->opens.size() == shared_->made; });
     if (!shared_->blockUploads) {
       ++shared_->uploads;
       return true;
@@ -429,6 +447,28 @@ TEST_F(FtpUploadConnections, ACutFurtherConnectionLeavesItsFileToTheOthers) {
   for (const TPublishPair& p : job_.RootFiles()) EXPECT_TRUE(job_.IsConfirmed(TPublishList::Root, p.target));
 }
 
+// A further connection whose login gets no answer is not waited for once
+// the others have sent every file: it is stopped, without a word, and the
+// publication ends complete.
+TEST_F(FtpUploadConnections, AConnectionStillLoggingInIsNotWaitedFor) {
+  fill(40, 0);
+  Shared shared;
+  shared.stallFurtherLogins = true;
+  SharedSession first(&shared);
+  TFTPProfile profile;
+  profile.Host = QStringLiteral("host.example");
+  TFtpUpload upload(&job_, profile, &first);
+  upload.SessionFactory = [&shared] { return std::make_unique<SharedSession>(&shared); };
+  QStringList log;
+  upload.OnLog = [&log](const QString& line) { log << line; };
+  ASSERT_EQ(upload.Run(), TFtpUpload::Outcome::Completed) << log.join('\n').toStdString();
+  EXPECT_EQ(shared.uploads, 40);
+  EXPECT_EQ(shared.made, 4);
+  EXPECT_EQ(shared.aborted, 3);
+  EXPECT_FALSE(log.join('\n').contains(QStringLiteral("The files go over the other connections.")))
+      << log.join('\n').toStdString();
+}
+
 // Once the first connection is encrypted, every further one is opened as
 // by a profile that has seen a certificate: TLS or nothing, whatever the
 // profile said before. A plain first connection asks nothing more of the
@@ -444,6 +484,7 @@ TEST_F(FtpUploadConnections, NoConnectionGetsLessEncryptionThanTheFirst) {
     fill(40, 0);
     Shared shared;
     shared.firstEncrypted = c.firstEncrypted;
+    shared.uploadsWaitForLogins = true;
     SharedSession first(&shared);
     TFTPProfile profile;
     profile.Host = QStringLiteral("host.example");
