@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -311,6 +312,14 @@ bool CreateGridImage(int size, TColor color) {
 QString GetMyPicturesFolder() { return PicturesFolder(); }
 
 QString GetMyDocumentsFolder() { return DocumentsFolder(); }
+
+QString UserFilesFolder(const QString& preferred) {
+  const auto folder = [](const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); };
+  if (folder(preferred)) return QFileInfo(preferred).absoluteFilePath();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder(documents)) return documents;
+  return QDir::homePath();
+}
 
 QString GetUserDataFolder() {
   const QString folder = UserConfigFolder();

@@ -92,6 +92,10 @@ bool CreateGridImage(int size, TColor color);
 
 QString GetMyPicturesFolder();   // created if missing; empty when none
 QString GetMyDocumentsFolder();  // created if missing; empty when none
+// Where a file dialog for the user's own files opens: preferred when it is a
+// folder, else the documents folder when there is one, else home; never the
+// program's working folder. Nothing is created.
+QString UserFilesFolder(const QString& preferred = QString());
 // $XDG_CONFIG_HOME/Tavolin/, created if missing; when impossible the box
 // "Can not find user AppData path! " and AppFolder.
 QString GetUserDataFolder();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <stdexcept>
@@ -795,4 +796,50 @@ TEST_F(ProgramData, TransferMode) {
   FreeTransferModeList();
   EXPECT_TRUE(IsBinaryTransfer("a.gif"));
   EXPECT_TRUE(IsBinaryTransfer("index.html"));
+}
+
+// A file dialog for the user's files opens in the folder asked for when it
+// is one, else in the documents folder, else at home: never in the program's
+// working folder, and nothing is made on the way.
+TEST(CommonFunc, UserFilesFolderIsTheFolderAskedForElseDocumentsElseHome) {
+  const QString working = test::makeTempDir("working");
+  const QString home = QDir::cleanPath(QDir::homePath());
+  const QString documents = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  // The working folder and the documents folder as they were.
+  struct Restore {
+    QString dir, documents;
+    bool hadDocuments;
+    ~Restore() {
+      QDir::setCurrent(dir);
+      if (hadDocuments) QDir().mkpath(documents);
+    }
+  } restore{QDir::currentPath(), documents, QFileInfo(documents).isDir()};
+  ASSERT_TRUE(QDir::setCurrent(working));
+  const QString mine = test::makeTempDir("mine");
+  ASSERT_TRUE(QFile(mine + "page.html").open(QIODevice::WriteOnly));
+  const struct {
+    const char* name;
+    QString preferred;
+    bool documentsThere;
+    QString expected;
+  } cases[] = {
+      {"a folder", mine, true, QDir::cleanPath(mine)},
+      {"a folder, no documents folder", mine, false, QDir::cleanPath(mine)},
+      {"nothing asked", QString(), true, documents},
+      {"a file", mine + "page.html", true, documents},
+      {"a folder that is not there", mine + "gone/", true, documents},
+      {"nothing asked, no documents folder", QString(), false, home},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.documentsThere) {
+      ASSERT_TRUE(QDir().mkpath(documents));
+    } else {
+      ASSERT_TRUE(QDir(documents).removeRecursively());
+    }
+    const QString got = QDir::cleanPath(UserFilesFolder(c.preferred));
+    EXPECT_EQ(got, c.expected);
+    EXPECT_NE(got, QDir::cleanPath(working));
+    EXPECT_EQ(QFileInfo(documents).isDir(), c.documentsThere);
+  }
 }

@@ -9,12 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "editor/window/EditorDialogs.h"
 #include "editor/window/FileDialogs.h"
+#include "model/gwCommonFunc.h"
 #include "model/wCommonMessage.h"
 
 namespace tavolin {
@@ -128,10 +128,7 @@ QString TfrmImportHtml::BrowseFolder() const {
     const QString dir = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     if (folder(dir)) return dir;
   }
-  if (folder(g_lastFolder)) return g_lastFolder;
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder(documents)) return documents;
-  return QDir::homePath();
+  return UserFilesFolder(g_lastFolder);
 }
 
 QString TfrmImportHtml::GetUrl() const {

@@ -18,6 +18,8 @@
 #include "editor/import/wImportProject.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
 
 namespace tavolin {
 
@@ -31,12 +33,12 @@ bool runImportHtml(QWidget* parent, QString* address) {
 }
 
 QStringList pickOldPageFiles(QWidget* parent) {
-  return QFileDialog::getOpenFileNames(parent, QString(), QString(),
+  return QFileDialog::getOpenFileNames(parent, QString(), UserFilesFolder(OpenPath),
                                        QStringLiteral("Tavolin V1.x Files (*.tvl);;All Files (*)"));
 }
 
 QString pickProjectFile(QWidget* parent, const QString& startFolder) {
-  return QFileDialog::getOpenFileName(parent, QString(), startFolder,
+  return QFileDialog::getOpenFileName(parent, QString(), UserFilesFolder(startFolder),
                                       QStringLiteral("Tavolin Files (*.wss);;All Files (*)"));
 }
 

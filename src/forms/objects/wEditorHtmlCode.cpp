@@ -5,6 +5,7 @@
 #include "forms/common/HtmlHighlighter.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
+#include "model/gwCommonFunc.h"
 #include "model/dwWebPage.h"
 #include "platform/FileUtil.h"
 
@@ -43,7 +44,7 @@ TfrmEditorHtmlCode::TfrmEditorHtmlCode(QWidget* parent) : TOkCancelDialog(parent
   resize(601, 392);
   setSizeGripEnabled(true);
   ChooseFile = [this] {
-    return QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromLatin1(kOpenFilter));
+    return QFileDialog::getOpenFileName(this, QString(), UserFilesFolder(), QString::fromLatin1(kOpenFilter));
   };
 
   SynMemo1 = new TCodeMemo(this);

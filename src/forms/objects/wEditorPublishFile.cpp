@@ -12,6 +12,7 @@
 #include "model/cwUndoRedo.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
+#include "model/gwCommonFunc.h"
 
 namespace tavolin {
 
@@ -85,7 +86,8 @@ QString TfrmEditorFile::GetFiles() const {
 }
 
 void TfrmEditorFile::btnAddClick() {
-  const QStringList files = ChooseFiles ? ChooseFiles() : QFileDialog::getOpenFileNames(this);
+  const QStringList files =
+      ChooseFiles ? ChooseFiles() : QFileDialog::getOpenFileNames(this, QString(), UserFilesFolder());
   lstFiles->addItems(files);
 }
 

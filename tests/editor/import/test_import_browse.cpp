@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -64,6 +65,13 @@ TEST(ImportBrowse, TheFileDialogOpensWhereTheUsersPagesAre) {
   const QString home = QDir::homePath();
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   ASSERT_FALSE(documents.isEmpty());
+  struct KeepDocuments {
+    QString folder;
+    bool was;
+    ~KeepDocuments() {
+      if (was) QDir().mkpath(folder);
+    }
+  } keepDocuments{documents, QFileInfo(documents).isDir()};
   ASSERT_NE(QDir::cleanPath(home), QDir::cleanPath(QDir::rootPath()));
   const QString pages = test::makeTempDir("pages");
   ASSERT_TRUE(writeFile(pages + "a.html", "<p>Alpha</p>"));
@@ -113,5 +121,10 @@ TEST(ImportBrowse, TheFileDialogOpensWhereTheUsersPagesAre) {
   EXPECT_EQ(browse(QDir::cleanPath(home + "/typed") + "/"), QDir::cleanPath(home + "/typed"));
   EXPECT_EQ(browse("/nonexistent/folder/page.html"), QDir::cleanPath(pages));
   for (const QString& folder : dialogs->folders) EXPECT_NE(QDir::cleanPath(folder), QDir::cleanPath(working));
+  // The next dialog starts on "From remote site" again, as at start.
+  {
+    TfrmImportHtml d;
+    d.rbInternet()->setChecked(true);
+  }
   setMessageService(std::move(oldBoxes));
 }
