@@ -15,6 +15,9 @@
 //                 connection, with a self-signed certificate: the program
 //                 trusts it by its fingerprint (BENCH_FTP_CAFILE=1: checks
 //                 it as an authority's instead), lftp with its checks off;
+//   changed_plain, changed_tls  changed files only after one edit: the
+//                 program sends the edited page (its record says what the
+//                 server holds), lftp mirrors the whole folder again;
 //   state_window  the publication through the state window (offscreen): the
 //                 time from the server's last reply to the window showing the
 //                 end of the publication ("Publishing Completed ! " and then
@@ -373,6 +376,102 @@ void transfer(benchmark::State& state, bool tls) {
 void BM_Plain(benchmark::State& state) { transfer(state, false); }
 void BM_Tls(benchmark::State& state) { transfer(state, true); }
 
+// Changed files only after one edit: both have published the files once;
+// each iteration edits one page, then the program sends what changed (the
+// one page, as the publication's record tells it, by its temporary name and
+// a rename) and lftp mirrors again (it lists the folders, compares and
+// sends the one page).
+void changedOne(benchmark::State& state, bool tls) {
+  Vsftpd server(tls);
+  if (!Check(state, server.problem() == nullptr, server.problem() ? server.problem() : "")) return;
+  if (!Check(state, !QStandardPaths::findExecutable(QStringLiteral("lftp")).isEmpty(), "lftp is not installed"))
+    return;
+  Files& files = theFiles();
+  if (!Check(state, files.pages.size() + files.pictures.size() == fileCount, "the files could not be made")) return;
+  const QString ours = server.freshFolder(QStringLiteral("changed-program"));
+  const QString theirs = QStringLiteral("changed-lftp");
+  const TFTPProfile profile = profileFor(server, ours);
+  // The first publication, untimed; what it sent is the place's record.
+  PlaceFiles held;
+  {
+    TSitePublishInfo job;
+    files.fill(&job);
+    job.Place = FtpPlace(profile);
+    auto session = createFtpSession();
+    TFtpUpload upload(&job, profile, session.get());
+    upload.SessionFactory = [] { return createFtpSession(); };
+    if (qEnvironmentVariableIsSet("BENCH_FTP_CAFILE")) upload.CaFile = server.certFile();
+    if (!Check(state, upload.Run() == TFtpUpload::Outcome::Completed, "the program's first publication failed"))
+      return;
+    for (const QString& p : files.pages) held.Received({p, ContentDigest(readFile(files.folder + p)), QString(), true});
+    for (const QString& p : files.pictures)
+      held.Received({QStringLiteral("images/") + p,
+                     ContentDigest(readFile(files.folder + QStringLiteral("images/") + p)), QString(), true});
+  }
+  if (!Check(state, lftpMirror(server, files, theirs, tls), "lftp's first mirror failed")) return;
+  std::vector<double> program, lftp, quotient;
+  int run = 0;
+  for (auto _ : state) {
+    ++run;
+    const QString page = files.pages.at(run % files.pages.size());
+    QByteArray bytes = readFile(files.folder + page);
+    bytes += "<!-- edit " + QByteArray::number(run) + " -->\r\n";
+    if (!Check(state, writeFile(files.folder + page, bytes), "the page could not be edited")) return;
+    TSitePublishInfo job;
+    job.PictureSubFolder = QStringLiteral("images");
+    job.AddRootFile(files.folder + page, page);
+    job.Place = FtpPlace(profile);
+    job.Held = held;
+    auto session = createFtpSession();
+    TFtpUpload upload(&job, profile, session.get());
+    upload.SessionFactory = [] { return createFtpSession(); };
+    if (qEnvironmentVariableIsSet("BENCH_FTP_CAFILE")) upload.CaFile = server.certFile();
+    std::chrono::steady_clock::time_point a, b, c, d;
+    TFtpUpload::Outcome outcome;
+    bool lftpOk;
+    if (run % 2) {
+      a = std::chrono::steady_clock::now();
+      outcome = upload.Run();
+      b = c = std::chrono::steady_clock::now();
+      lftpOk = lftpMirror(server, files, theirs, tls);
+      d = std::chrono::steady_clock::now();
+    } else {
+      c = std::chrono::steady_clock::now();
+      lftpOk = lftpMirror(server, files, theirs, tls);
+      d = a = std::chrono::steady_clock::now();
+      outcome = upload.Run();
+      b = std::chrono::steady_clock::now();
+    }
+    if (!Check(state, outcome == TFtpUpload::Outcome::Completed, "the program's publication of the edit failed"))
+      return;
+    if (!Check(state, files.arrived(server.pub() + ours + QStringLiteral("/")),
+               "a file of the program's publication is missing or different"))
+      return;
+    if (!Check(state, lftpOk && files.arrived(server.pub() + theirs + QStringLiteral("/")),
+               "lftp's mirror failed or left a file missing or different"))
+      return;
+    held.Received({page, ContentDigest(bytes), QString(), true});
+    const double p = std::chrono::duration<double, std::milli>(b - a).count();
+    const double l = std::chrono::duration<double, std::milli>(d - c).count();
+    std::fprintf(stderr, "%s changed run %d: program %.0f ms, lftp %.0f ms\n", tls ? "tls" : "plain", run, p, l);
+    program.push_back(p);
+    lftp.push_back(l);
+    quotient.push_back(p / l);
+    state.SetIterationTime(p / 1000);
+  }
+  state.counters["program_ms"] = median(program);
+  state.counters["lftp_ms"] = median(lftp);
+  state.counters["program_to_lftp"] = median(quotient);
+  const double load = loadAverage();
+  state.counters["load1"] = load;
+  std::fprintf(stderr, "%s changed: program %.0f ms, lftp %.0f ms, program/lftp %.2f (median of %zu), load %.1f\n",
+               tls ? "tls" : "plain", median(program), median(lftp), median(quotient), quotient.size(), load);
+  Check(state, median(quotient) <= 1.0, "the program's publication of one edit is slower than lftp's mirror");
+}
+
+void BM_ChangedPlain(benchmark::State& state) { changedOne(state, false); }
+void BM_ChangedTls(benchmark::State& state) { changedOne(state, true); }
+
 // Passes everything to a real session; notes when its last line came.
 class TimedSession final : public FtpSession {
  public:
@@ -480,6 +579,8 @@ void BM_StateWindow(benchmark::State& state) {
 
 BENCHMARK(BM_Plain)->Name("plain")->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tls)->Name("tls")->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangedPlain)->Name("changed_plain")->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangedTls)->Name("changed_tls")->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StateWindow)->Name("state_window")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
