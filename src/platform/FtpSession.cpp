@@ -280,6 +280,9 @@ class CurlFtpSession final : public FtpSession {
   // The same over TLS, where libcurl's own reading ends with the control
   // connection's TLS: looked at (not taken) as the data connection closes.
   void peekLateTlsAnswer();
+  // Takes such an answer as though it had come the usual way, when it
+  // refuses the file.
+  void takeLateAnswer(const QList<QByteArray>& lines);
   // A certificate was shown (or TLS taken up): every later connection of
   // this session, and of the sessions sharing its memory, requires TLS.
   void certificateShown() {
@@ -341,6 +344,8 @@ class CurlFtpSession final : public FtpSession {
   QByteArray pendingIn_, pendingOut_;
   // Per request.
   QIODevice* upload_ = nullptr;
+  QIODevice* uploadFile_ = nullptr;  // the file upload_ reads from
+  bool uploadShortened_ = false;     // it ended before its size
   qint64 uploadSize_ = 0;
   QByteArray received_;
   qint64 receiveLimit_ = 0;  // bytes a listing may take
@@ -479,6 +484,13 @@ size_t CurlFtpSession::readCallback(char* buffer, size_t size, size_t count, voi
   auto* self = static_cast<CurlFtpSession*>(p);
   if (!self->upload_) return 0;
   const qint64 got = self->upload_->read(buffer, qint64(size * count));
+  if (got == 0 && self->uploadFile_ && self->uploadFile_->pos() < self->uploadSize_) {
+    // The file ended before its size: it was cut short on this computer
+    // while it went. The transfer is broken off, so that the part never
+    // takes the file's name.
+    self->uploadShortened_ = true;
+    return CURL_READFUNC_ABORT;
+  }
   return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
 }
 
@@ -747,13 +759,28 @@ void CurlFtpSession::readLateAnswer(curl_socket_t fd) {
                         std::isdigit(uchar(line[2])) && line[3] == ' ');
     if (final) break;
   }
+  QList<QByteArray> lines;
   qsizetype nl;
   while ((nl = got.indexOf('\n')) >= 0) {
     QByteArray line = got.left(nl);
     got.remove(0, nl + 1);
     if (line.endsWith('\r')) line.chop(1);
-    takeLine(true, line);
+    lines.append(line);
   }
+  takeLateAnswer(lines);
+}
+
+void CurlFtpSession::takeLateAnswer(const QList<QByteArray>& lines) {
+  // Only a refusal is taken: a server that calls a transfer libcurl broke
+  // off complete (it took the end of the connection for the end of the
+  // file) holds less than the file.
+  int code = 0;
+  for (const QByteArray& line : lines)
+    if (line.size() >= 4 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1])) &&
+        std::isdigit(uchar(line[2])) && line[3] == ' ')
+      code = line.left(3).toInt();
+  if (code < 400) return;
+  for (const QByteArray& line : lines) takeLine(true, line);
 }
 
 bool CurlFtpSession::perform(Op op, const QByteArray& url) {
@@ -808,8 +835,7 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   reused_ = true;
   // The answer that waited when the data connection closed, had libcurl
   // read none: as though it had come the usual way.
-  if (rc != CURLE_OK && lastReply_ < 200 && storBegan_)
-    for (const QByteArray& line : std::as_const(lateTlsAnswer_)) takeLine(true, line);
+  if (rc != CURLE_OK && lastReply_ < 200 && storBegan_) takeLateAnswer(lateTlsAnswer_);
   lateTlsAnswer_.clear();
   tellCertificateNews();
   curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
@@ -1340,9 +1366,11 @@ bool CurlFtpSession::put(int fd, const QString& shownName, const QString& remote
       // end their lines with CR LF, so give it bare LFs to send exactly one CR.
       text.open(QIODevice::ReadOnly);
       upload_ = &text;
+      uploadFile_ = &file;
       curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
     } else {
       upload_ = &file;
+      uploadFile_ = &file;
       curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(uploadSize_));
     }
     curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, type == FtpTransferType::Ascii ? 1L : 0L);
@@ -1352,13 +1380,23 @@ bool CurlFtpSession::put(int fd, const QString& shownName, const QString& remote
       postQuote_ = curl_slist_append(nullptr, ("*RNFR " + remoteName.toUtf8()).constData());
       postQuote_ = curl_slist_append(postQuote_, ("*RNTO " + renameTo.toUtf8()).constData());
     }
+    uploadShortened_ = false;
     const bool ok = perform(Op::Upload, dirUrl(dir_, absolute_) + QUrl::toPercentEncoding(remoteName));
     // Its final answer (after "150"): the file is whole on the server.
-    *stored = std::any_of(answers_.begin(), answers_.end(),
-                          [](const Answer& a) { return a.command == "STOR" && a.code / 100 == 2; });
+    *stored = !uploadShortened_ && std::any_of(answers_.begin(), answers_.end(), [](const Answer& a) {
+      return a.command == "STOR" && a.code / 100 == 2;
+    });
     if (*stored && progress_) progress_(uploadSize_, uploadSize_);
     upload_ = nullptr;
+    uploadFile_ = nullptr;
     uploadSize_ = 0;
+    if (uploadShortened_) {
+      uploadShortened_ = false;
+      refusal_ = 0;
+      return fail(
+          QStringLiteral("%1 was cut short on this computer while it was being sent: the server holds only part of it.")
+              .arg(shownName));
+    }
     if (ok && !renameTo.isEmpty()) {
       doing(Doing::Rename, remoteName, renameTo);
       const Answer* rnfr = answerTo("RNFR");

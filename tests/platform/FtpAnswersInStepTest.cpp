@@ -75,5 +75,48 @@ TEST(FtpAnswersInStep, AfterDataConnectionsThatCouldNotBeOpened) {
   EXPECT_EQ(server.events().count(QStringLiteral("connect")), 3) << log.join('\n').toStdString();
 }
 
+// A file cut short on this computer while it goes up (another program
+// truncates it) never takes the file's name on the server, as text or as
+// bytes: the transfer is broken off and the live file stays as it was.
+TEST(FtpAnswersInStep, AFileCutShortWhileItGoesNeverTakesItsName) {
+  FtpTestServer server;
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  const QString local = test::makeTempDir(QStringLiteral("shortened"));
+  for (const FtpTransferType type : {FtpTransferType::Ascii, FtpTransferType::Binary}) {
+    SCOPED_TRACE(type == FtpTransferType::Ascii ? "text" : "bytes");
+    {
+      QFile live(server.root() + QStringLiteral("page.html"));
+      ASSERT_TRUE(live.open(QIODevice::WriteOnly));
+      live.write("live");
+    }
+    QFile file(local + QStringLiteral("page.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    ASSERT_EQ(file.write(QByteArray(8 * 1024 * 1024, 'p')), 8 * 1024 * 1024);
+    ASSERT_TRUE(file.flush());
+    auto session = createFtpSession();
+    FtpSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = server.port();
+    s.userName = server.user();
+    s.password = server.password();
+    s.timeoutSeconds = 10;
+    ASSERT_TRUE(session->open(s)) << session->lastError().toStdString();
+    bool cut = false;
+    session->setProgressHandler([&](qint64 sent, qint64) {
+      if (sent > 0 && !cut) cut = file.resize(1000);
+    });
+    bool stored = true;
+    EXPECT_FALSE(session->putOpenFileRenamed(int(file.handle()), QStringLiteral("page.html"),
+                                             QStringLiteral("page.html.part"), QStringLiteral("page.html"), type,
+                                             &stored));
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(session->lastError().toStdString(),
+              "page.html was cut short on this computer while it was being sent: the server holds only part of it.");
+    EXPECT_EQ(server.fileContent(QStringLiteral("page.html")), QByteArray("live"));
+    session->quit();
+  }
+}
+
 }  // namespace
 }  // namespace tavolin
