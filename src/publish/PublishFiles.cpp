@@ -66,11 +66,6 @@ bool sameFile(const QString& a, const QString& b) {
   return SameFileContent(x, y);
 }
 
-// Finds the name under which local can go into the list: true when it is
-// already there (nothing to add). A different file under the same name
-// moves this one to the next numbered name, and so does a name a page, the
-// site map or a folder has, or a file of another list that lands in the same
-// folder (whatever the letter case: one file on many servers).
 QString holderOf(const TSitePublishInfo* job, TPublishList list, const QString& target, QString* ownName);
 
 // The file whose upload goes under this name for a moment (its name +
@@ -84,19 +79,24 @@ QString uploadedUnder(const TSitePublishInfo* job, TPublishList list, const QStr
   return holderOf(job, list, stem, &ownName).isEmpty() ? QString() : stem;
 }
 
+// Finds the name under which local can go into the list: true when it is
+// already there (nothing to add). A different file under the same name
+// moves this one to the next numbered name, and so does a name a page, the
+// site map or a folder has, a file of another list that lands in the same
+// folder, or another file's name on its way up (whatever the letter case:
+// one file on many servers).
 bool resolveNameClash(TSitePublishInfo* job, TPublishList list, QString& target, const QString& local) {
   if (local.isEmpty() || target.isEmpty()) return true;
   for (int guard = 0; guard < 100000; ++guard) {
     const QString place = job->PlaceName(list, target);
     if (job->NameOwner(place).isEmpty() && uploadedUnder(job, list, target).isEmpty()) {
       const int at = job->FindTarget(list, target);
-      TPublishList other = list;
       if (at >= 0) {
         if (sameFile(job->Pairs(list).at(at).local, local)) {
           target = job->Pairs(list).at(at).target;
           return true;
         }
-      } else if (!job->FindPlaceName(place, &other, nullptr)) {
+      } else if (!job->FindPlaceName(place, nullptr, nullptr)) {
         const QString reserved = job->ReservedFile(list, target);
         if (reserved.isEmpty() || sameFile(reserved, local)) return false;
       }
@@ -226,9 +226,8 @@ class Collector {
       if (first) job_->AddNote(line());
       return;
     }
-    TPublishList other = list;
     if (job_->FindTarget(list, name) < 0 && job_->NameOwner(job_->PlaceName(list, name)).isEmpty() &&
-        !job_->FindPlaceName(job_->PlaceName(list, name), &other, nullptr)) {
+        !job_->FindPlaceName(job_->PlaceName(list, name), nullptr, nullptr)) {
       // Keeps the name taken, so that no other file is sent under it.
       job_->Add(list, QString(), name);
       job_->MarkFailed(list, name, first ? line() : QString());
@@ -508,10 +507,10 @@ void Collector::run() {
           for (const char* st : {"i", "a"}) {
             const QString target = prefix + QString::number(i) + S(st) + ext;
             const QString local = preview + QString::number(i) + S(st) + ext;
+            // Free: nothing there, or this very button's picture.
             QString taken = target;
-            if (!resolveNameClash(job_, TPublishList::Pictures, taken, local) ? taken != target
-                                                                               : taken.compare(target, Qt::CaseInsensitive) != 0)
-              free = false;
+            resolveNameClash(job_, TPublishList::Pictures, taken, local);
+            if (taken.compare(target, Qt::CaseInsensitive) != 0) free = false;
           }
         if (free) break;
         prefix = attr("filename") + S("_") + QString::number(k);
@@ -612,7 +611,7 @@ void Collector::run() {
         if (dest >= 2 && dest <= 4)
           for (const QString& f : files)
             job_->AddUserFile({dest == 2 ? TPublishList::Root : dest == 3 ? TPublishList::Pictures : TPublishList::Links,
-                               f.trimmed(), QString(), page_, c_});
+                               f.trimmed(), page_, c_});
       }
       break;
     case ckSlideShow: {

@@ -170,7 +170,6 @@ class TSitePublishInfo {
   struct UserFile {
     TPublishList list;
     QString stored;  // as the object names it
-    QString name;    // the name it asks for
     TXMLWebPage* page;
     TXMLWebComponent* component;
   };
