@@ -41,6 +41,9 @@ class FtpTestServer {
     // Refuse EPSV and name another loopback address (where nothing listens)
     // in PASV replies: a client must still use the server's own address.
     bool pasvNamesOtherAddress = false;
+    // vsftpd: no file it writes grows past this many bytes (0: no limit),
+    // as though its disk filled there.
+    qint64 fileSizeLimit = 0;
     // pyftpdlib: answers given instead of doing a command. The key is the
     // command ("RNFR"), or the command and a shell pattern its argument must
     // match ("STOR *.part"); the value is the whole reply ("550 No.").
@@ -81,7 +84,7 @@ class FtpTestServer {
     root_ = work_ + QStringLiteral("root/");
     QDir().mkpath(root_);
     if (options.engine == Engine::Vsftpd) {
-      startVsftpd(options.requireTlsReuse);
+      startVsftpd(options.requireTlsReuse, options.fileSizeLimit);
       return;
     }
     if (options.security == Security::Tls && !makeCertificate()) return;
@@ -229,7 +232,7 @@ class FtpTestServer {
     return got.startsWith("220") && got.contains("vsFTPd");
   }
 
-  void startVsftpd(bool requireTlsReuse) {
+  void startVsftpd(bool requireTlsReuse, qint64 fileSizeLimit) {
     const QString program = QStringLiteral("/usr/sbin/vsftpd");
     if (!QFileInfo(program).isExecutable()) {
       problem_ = QStringLiteral("vsftpd is not installed");
@@ -275,7 +278,21 @@ class FtpTestServer {
       process_->setProcessChannelMode(QProcess::MergedChannels);
       process_->setStandardOutputFile(work_ + QStringLiteral("server.err"));
       vsftpd_ = true;
-      process_->start(QStringLiteral("timeout"), {QStringLiteral("300"), program, conf});
+      const QStringList command{QStringLiteral("timeout"), QStringLiteral("300"), program, conf};
+      if (fileSizeLimit > 0) {
+        // Its files stop growing at the limit: each write past it fails
+        // (the signal that would end the process ignored), as on a full disk.
+        process_->start(pythonProgram(),
+                        QStringList{QStringLiteral("-c"),
+                                    QStringLiteral("import os, resource, signal, sys\n"
+                                                   "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+                                                   "resource.setrlimit(resource.RLIMIT_FSIZE, (%1, %1))\n"
+                                                   "os.execvp(sys.argv[1], sys.argv[1:])")
+                                        .arg(fileSizeLimit)} +
+                            command);
+      } else {
+        process_->start(command.first(), command.mid(1));
+      }
       // Ready when it greets; a port another took meanwhile ends it at once.
       QElapsedTimer clock;
       clock.start();

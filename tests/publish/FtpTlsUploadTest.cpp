@@ -254,5 +254,37 @@ TEST_F(FtpTlsUpload, SendsBrokenOffAfterBytesAreNamedAndNotRepeated) {
   }
 }
 
+// The same on vsftpd whose disk fills (its files stop growing at 1 MB): over
+// TLS it drops the data connection and answers "451 Failure writing to local
+// file."; the publication and Resume each send the file once and name the
+// lack of room.
+TEST_F(FtpTlsUpload, AFullDiskOnVsftpdIsNamed) {
+  FtpTestServer::Options o;
+  o.engine = FtpTestServer::Engine::Vsftpd;
+  o.fileSizeLimit = 1024 * 1024;
+  FtpTestServer server(o);
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  TSitePublishInfo job;
+  job.AddRootFile(file(QStringLiteral("big.bin"), QByteArray(16 * 1024 * 1024, 'b')), QStringLiteral("big.bin"));
+  TFTPProfile profile = test::profileFor(server, server.writableFolder());
+  auto session = createFtpSession();
+  TFtpUpload upload(&job, profile, session.get());
+  upload.TimeoutSeconds = 10;
+  upload.CaFile = server.certFile();
+  QStringList log;
+  upload.OnLog = [&log](const QString& l) { log << l; };
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(upload.Run(), TFtpUpload::Outcome::Failed);
+  const QString text = log.join('\n');
+  EXPECT_EQ(log.count(QStringLiteral("The server could not write big.bin (451 Failure writing to local file.): most "
+                                     "often its disk is full, or the account's space is used up.")),
+            2)
+      << text.toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("Resume sends big.bin again once the server has room for it.")), 2)
+      << text.toStdString();
+  EXPECT_EQ(log.filter(QStringLiteral("> STOR ")).size(), 2) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("logging in again"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("closed the connection"))) << text.toStdString();
+}
+
 }  // namespace
 }  // namespace tavolin
