@@ -507,7 +507,7 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
   const QList<TPublishPair>& pairs = job_->Pairs(listOf(list));
   const int n = int(pairs.size());
   const int base = step_ - 1;  // the steps before first's
-  const int wanted = helpersFor(n - first);
+  int wanted = helpersFor(n - first);
   const QString phaseDir = remoteDir_;
 
   // Judged here: the site's judge belongs to this thread.
@@ -546,6 +546,7 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
       auto h = std::make_unique<Connection>();
       h->number = int(helpers_.size()) + 2;
       h->owned = SessionFactory();
+      if (!h->owned) break;
       h->session = h->owned.get();
       const QString tag = QStringLiteral("[%1] ").arg(h->number);
       h->session->setLogHandler([this, tag](const QString& line) { log(tag + maskedLine(line)); });
@@ -614,17 +615,18 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
       if (s > base + 1) step(s);
     }
   };
+  wanted = std::min(wanted, int(helpers_.size()));
   std::vector<std::thread> threads;
   for (int k = 0; k < wanted; ++k) {
     Connection& h = *helpers_[size_t(k)];
     if (h.unusable) continue;
     h.reset();
     h.loggingIn = true;
-    threads.emplace_back([&, phaseDir, settings] {
-      const bool ready = readyHelper(h, phaseDir, settings);
+    threads.emplace_back([&, helper = &h] {
+      const bool ready = readyHelper(*helper, phaseDir, settings);
       // Stopped while it logged in: the connection is closed.
-      if (!h.loggingIn.exchange(false)) h.open = false;
-      if (ready && h.open) work(h);
+      if (!helper->loggingIn.exchange(false)) helper->open = false;
+      if (ready && helper->open) work(*helper);
     });
   }
   main_->reset();

@@ -180,19 +180,24 @@ TEST_F(FtpUploadConnections, ServerLimitingConnectionsStillGetsEverything) {
 
 // A file that nothing stands at goes straight to its name; one the place's
 // record holds, or the server's folder holds though the record does not,
-// goes by its temporary name and a rename. Without a record of the place
-// every file goes the guarded way.
+// goes by its temporary name and a rename. Without a record of the place,
+// or when the server will not list its folder, every file goes the guarded
+// way.
 TEST_F(FtpUploadConnections, OnlyFilesWithoutALiveCopyGoStraightToTheirName) {
   const struct {
-    bool recorded;  // the publication has a place, and a record of it
+    bool recorded;    // the publication has a place, and a record of it
+    const char* nlst;  // the server's answer to a listing, instead of one
     QStringList straight, guarded;
   } cases[] = {
-      {true, {"new.html", "a.gif"}, {"old.html", "other.html", "gone.html"}},
-      {false, {}, {"new.html", "a.gif", "old.html", "other.html", "gone.html"}},
+      {true, nullptr, {"new.html", "a.gif"}, {"old.html", "other.html", "gone.html"}},
+      {false, nullptr, {}, {"new.html", "a.gif", "old.html", "other.html", "gone.html"}},
+      {true, "550 Permission denied.", {}, {"new.html", "a.gif", "old.html", "other.html", "gone.html"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.recorded);
-    test::FtpTestServer server;
+    SCOPED_TRACE(testing::Message() << c.recorded << (c.nlst ? c.nlst : ""));
+    test::FtpTestServer::Options o;
+    if (c.nlst) o.answers.insert(QStringLiteral("NLST"), QString::fromUtf8(c.nlst));
+    test::FtpTestServer server(o);
     ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
     // On the server: old.html, which the record holds, and other.html,
     // which some other program put there. The record also holds
