@@ -2716,8 +2716,18 @@ void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebCompo
   }
 }
 
-void MakeRoomWhereGrownObjectsMeet(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& heightBefore) {
-  if (!page || heightBefore.isEmpty()) return;
+namespace {
+
+// The room made below objects that grew taller, or (across) right of objects
+// that grew wider: the same rule along either axis.
+void makeRoomWhereGrown(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& sizeBefore, bool across_) {
+  if (!page || sizeBefore.isEmpty()) return;
+  // Along the axis objects grew on ("top" and "bottom"), and across it
+  // ("left" and "right").
+  const auto start = [&](const TXMLWebComponent* c) { return qint64(across_ ? c->GetLeft() : c->GetTop()); };
+  const auto length = [&](const TXMLWebComponent* c) { return qint64(across_ ? c->GetWidth() : c->GetHeight()); };
+  const auto side = [&](const TXMLWebComponent* c) { return qint64(across_ ? c->GetTop() : c->GetLeft()); };
+  const auto breadth = [&](const TXMLWebComponent* c) { return qint64(across_ ? c->GetHeight() : c->GetWidth()); };
   struct Placed {
     TXMLWebComponent* c;
     qint64 left, right, top, bottom;  // as placed before
@@ -2735,10 +2745,10 @@ void MakeRoomWhereGrownObjectsMeet(TXMLWebPage* page, const QHash<const TXMLWebC
       const int ft = c->GetAttrInt(QStringLiteral("formtype"));
       if (ft == ffForm || ft == ffHidden) continue;
     }
-    const qint64 height = c->GetHeight(), before = std::max(0, heightBefore.value(c, c->GetHeight()));
-    const qint64 left = c->GetLeft(), top = c->GetTop();
-    all.push_back({c, left, left + std::max(1, c->GetWidth()), top, top + before, std::max<qint64>(0, height - before),
-                   0, 0, c->GetType() == ckShape});
+    const qint64 size = length(c), before = std::max(0, sizeBefore.value(c, int(length(c))));
+    const qint64 left = side(c), top = start(c);
+    all.push_back({c, left, left + std::max<qint64>(1, breadth(c)), top, top + before,
+                   std::max<qint64>(0, size - before), 0, 0, c->GetType() == ckShape});
   }
   std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) {
     return a.top != b.top ? a.top < b.top : a.bottom < b.bottom;
@@ -2781,18 +2791,37 @@ void MakeRoomWhereGrownObjectsMeet(TXMLWebPage* page, const QHash<const TXMLWebC
     for (const size_t k : shapes) {
       Placed& p = all[k];
       if (k == i || !holds(p, o)) continue;
-      const qint64 needs = o.newBottom() + std::max<qint64>(0, p.bottom - o.bottom);
+      // It keeps the room it had below the object; beside it, no more room
+      // than the object moved (a shape across the page stays as wide).
+      const qint64 room = std::max<qint64>(0, p.bottom - o.bottom);
+      const qint64 needs = o.newBottom() + (across_ ? std::min(room, o.bottomMoved()) : room);
       if (needs <= p.newBottom()) continue;
       p.growTo = needs;
       if (std::find(movers.begin(), movers.end(), k) == movers.end()) movers.push_back(k);
     }
   }
   for (const Placed& o : all) {
-    if (o.shift > 0) o.c->SetTop(int(std::clamp<qint64>(o.top + o.shift, INT_MIN, INT_MAX)));
-    if (o.growTo > o.bottom + o.shift + o.grewBy)
-      o.c->SetHeight(int(std::clamp<qint64>(o.growTo - o.top - o.shift, 0, INT_MAX)));
+    if (o.shift > 0) {
+      const int to = int(std::clamp<qint64>(o.top + o.shift, INT_MIN, INT_MAX));
+      across_ ? o.c->SetLeft(to) : o.c->SetTop(to);
+    }
+    if (o.growTo > o.bottom + o.shift + o.grewBy) {
+      const int to = int(std::clamp<qint64>(o.growTo - o.top - o.shift, 0, INT_MAX));
+      across_ ? o.c->SetWidth(to) : o.c->SetHeight(to);
+    }
   }
 }
+
+}  // namespace
+
+void MakeRoomWhereGrownObjectsMeet(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& heightBefore) {
+  makeRoomWhereGrown(page, heightBefore, false);
+}
+
+void MakeRoomBesideWidenedObjects(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& widthBefore) {
+  makeRoomWhereGrown(page, widthBefore, true);
+}
+
 
 void TXMLWebPage::NormalisePositions() {
   const auto counts = [](const TXMLWebComponent* c) {

@@ -225,6 +225,10 @@ void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebCompo
 // moves with it. heightBefore: the height each grown object had. Forms and
 // hidden fields stay.
 void MakeRoomWhereGrownObjectsMeet(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& heightBefore);
+// The same across the page, for objects made wider (text boxes widened to
+// hold their longest word whole): what a widened object would now overlap
+// on its right moves right, a shape behind it grows to hold it.
+void MakeRoomBesideWidenedObjects(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& widthBefore);
 
 // The lower-case tag names whose content never counts as text, read once from
 // the program folder's "textnode.txt" (empty when missing).

@@ -1475,6 +1475,45 @@ TEST_F(PageImportTest, OnlyWhatAGrownTextBoxWouldCoverMovesDown) {
   EXPECT_EQ(page_->GetComponent(5)->GetTop(), 410);
 }
 
+// A text box of a side bar made wider to hold its longest word: what stands
+// beside it on its lines moves right as far as its right edge moved, and so
+// on to the right; the bar's colour grows to paint behind all of it, keeping
+// the little room it had beside the text; a shape across the page, what is
+// far enough to the right and what stands on other lines stay.
+TEST_F(PageImportTest, WhatAWidenedTextBoxWouldCoverMovesRight) {
+  struct Obj {
+    const char* what;
+    int kind, left, top, width, height;
+    int widthBefore;  // 0: not widened
+    int leftAfter, widthAfter;
+  };
+  const Obj objs[] = {
+      {"the colour across the page", ckShape, 0, 0, 1264, 400, 0, 0, 1264},
+      {"the bar's colour", ckShape, 0, 0, 250, 300, 0, 0, 280},
+      {"the bar's widened text", ckText, 8, 10, 264, 100, 234, 8, 264},
+      {"the main text beside it", ckText, 258, 10, 500, 50, 0, 288, 500},
+      {"far to the right", ckText, 800, 10, 100, 20, 0, 800, 100},
+      {"below the bar", ckText, 300, 320, 300, 20, 0, 300, 300},
+  };
+  QHash<const TXMLWebComponent*, int> before;
+  for (const Obj& o : objs) {
+    auto c = page_->NewComponent(o.kind);
+    c->SetLeft(o.left);
+    c->SetTop(o.top);
+    c->SetWidth(o.width);
+    c->SetHeight(o.height);
+    if (o.widthBefore) before.insert(c.get(), o.widthBefore);
+    page_->AddComponent(std::move(c));
+  }
+  MakeRoomBesideWidenedObjects(page_, before);
+  for (int i = 0; i < int(std::size(objs)); ++i) {
+    EXPECT_EQ(page_->GetComponent(i)->GetLeft(), objs[i].leftAfter) << objs[i].what;
+    EXPECT_EQ(page_->GetComponent(i)->GetTop(), objs[i].top) << objs[i].what;
+    EXPECT_EQ(page_->GetComponent(i)->GetWidth(), objs[i].widthAfter) << objs[i].what;
+    EXPECT_EQ(page_->GetComponent(i)->GetHeight(), objs[i].height) << objs[i].what;
+  }
+}
+
 // ---- pages of other site files -------------------------------------------------------------
 
 TEST_F(PageImportTest, ForeignReferencesAreConfined) {

@@ -23,7 +23,8 @@
 //
 // Each page's line also gives how many of its text boxes grew once the page
 // was laid out as the export writes it ("grew": boxes, pixels in all, the
-// most one grew), and the totals how many of all the pages' boxes grew.
+// most one grew), and the totals how many of all the pages' boxes grew, and
+// how many were made wider to hold a word whole.
 //
 // HTMLIMPORT_SHOW_LOST=1 prints the words a page lost, HTMLIMPORT_SHOW_LEFT_OUT=1
 // the editor's message about the page, HTMLIMPORT_PREVIEW=FILE writes the
@@ -200,12 +201,13 @@ int importOne(const QString& file, const QString& work, int argc, char** argv) {
   const ImportBoxFit& fit = LastImportBoxFit();
   if (!writeText(work + QStringLiteral("/kept.txt"), pageText(page)) ||
       !writeText(work + QStringLiteral("/message.txt"), message) ||
-      !writeText(work + QStringLiteral("/grown.txt"), QStringLiteral("%1 %2 %3 %4 %5")
+      !writeText(work + QStringLiteral("/grown.txt"), QStringLiteral("%1 %2 %3 %4 %5 %6")
                                                           .arg(fit.boxes)
                                                           .arg(fit.grown)
                                                           .arg(fit.pixels)
                                                           .arg(fit.largest)
-                                                          .arg(fit.laidOut ? 1 : 0))) {
+                                                          .arg(fit.laidOut ? 1 : 0)
+                                                          .arg(fit.widened))) {
     std::fprintf(stderr, "could not write into %s\n", qPrintable(work));
     return 2;
   }
@@ -314,7 +316,7 @@ int main(int argc, char** argv) {
   }
   bool failed = false;
   long long allShown = 0, allKept = 0, slowestMs = 0, peakMb = 0;
-  long long allBoxes = 0, allGrown = 0, allPixels = 0, mostGrown = 0, unfit = 0;
+  long long allBoxes = 0, allGrown = 0, allPixels = 0, mostGrown = 0, unfit = 0, allWidened = 0;
   QString slowest, biggest;
   int under95 = 0;
   std::printf("%-70s %8s %8s %7s %7s %6s %5s %s\n", "page", "words", "kept%", "objects", "ms", "MB", "named",
@@ -339,10 +341,11 @@ int main(int argc, char** argv) {
     const long long inOrder = keptInOrder(shown, kept, work.path());
     const long long ms = fields[1].toLongLong(), mb = imported.peakMb;
     const double share = shown.isEmpty() ? 100.0 : 100.0 * double(inOrder) / double(shown.size());
-    // boxes, grown, pixels, largest, laid out
+    // boxes, grown, pixels, largest, laid out, widened
     const QStringList grew = readText(work.path() + QStringLiteral("/grown.txt")).split(u' ');
-    const auto grewAt = [&](int k) { return grew.size() == 5 ? grew[k].toLongLong() : 0LL; };
+    const auto grewAt = [&](int k) { return grew.size() == 6 ? grew[k].toLongLong() : 0LL; };
     allBoxes += grewAt(0);
+    allWidened += grewAt(5);
     allGrown += grewAt(1);
     allPixels += grewAt(2);
     mostGrown = std::max(mostGrown, grewAt(3));
@@ -368,8 +371,8 @@ int main(int argc, char** argv) {
               allShown ? 100.0 * double(allKept) / double(allShown) : 100.0, allShown, under95);
   std::printf("slowest import %.1f s (%s); peak memory %lld MB (%s)\n", slowestMs / 1000.0, qPrintable(slowest),
               peakMb, qPrintable(biggest));
-  std::printf("text boxes grown to hold their words: %lld of %lld, by %lld px in all, at most %lld px; pages not laid "
-              "out for it: %lld\n",
-              allGrown, allBoxes, allPixels, mostGrown, unfit);
+  std::printf("text boxes grown to hold their words: %lld of %lld, by %lld px in all, at most %lld px; made wider to "
+              "hold a word whole: %lld; pages not laid out for it: %lld\n",
+              allGrown, allBoxes, allPixels, mostGrown, allWidened, unfit);
   return failed ? 1 : 0;
 }

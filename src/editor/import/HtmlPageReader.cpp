@@ -338,12 +338,38 @@ const char kWalkerScript[] = R"JS(
   for (let i = count - 1; i > 0; --i) if (last[i] > last[up[i]]) last[up[i]] = last[i];
   const word = (v, low, high) => v === '0%' ? low : v === '50%' ? 'center' : v === '100%' ? high : low;
 
+  // A face list whose face the browser takes is one of fixed width.
+  const fixedWidth = family => {
+    for (const part of family.split(',')) {
+      const f = part.trim().replace(/^["']|["']$/g, '').toLowerCase();
+      if (/^(monospace|ui-monospace)$|\bmono\b|courier|consolas|menlo|monaco|lucida console|\bcode\b|^fixed/.test(f))
+        return true;
+      if (/^(serif|sans-serif|cursive|fantasy|system-ui|ui-serif|ui-sans-serif)$/.test(f)) return false;
+    }
+    return false;
+  };
+  // The largest size in points whose pixels, as a text box writes them,
+  // are no more than px: a word is then no wider than the page draws it.
+  const pointsFor = px => {
+    let pt = Math.max(1, Math.ceil(px * 0.75) + 1);
+    while (pt > 1 && Math.round(pt * 4 / 3) > px + 0.01) --pt;
+    return pt;
+  };
+  // The style a copy of element j gets for its face and white space.
+  const ownStyle = j => (fixedSize[j] !== undefined ? 'font-family:monospace;font-size:' + fixedSize[j] + 'pt;' : '') +
+                        (keptSpace[j] !== undefined ? 'white-space:' + keptSpace[j] + ';' : '');
+
   // ---- styles ----
   // All read before any box (and before the page is laid out whole below):
   // reading a style between boxes would have the browser lay the page out
   // again for the next box.
   const disp = new Array(count), background = new Array(count), preformatted = new Array(count);
   const wrapsPre = new Array(count), keepsLines = new Array(count).fill(false);
+  // Code set in a fixed-width face keeps that face and the page's size for
+  // it (in points a text box draws no larger): the size where the face
+  // starts or its size changes. Blocks and spans whose white space the page
+  // keeps say how, where that starts.
+  const fixedSize = new Array(count), fixedFace = new Array(count).fill(false), keptSpace = new Array(count);
   const veiled = new Array(count), contentHidden = new Array(count), boxed = new Array(count);
   const floatItem = new Array(count).fill(false), marked = new Array(count).fill(true);
   // Boxes set in a row of flexible boxes, and those that set their children so.
@@ -383,6 +409,15 @@ const char kWalkerScript[] = R"JS(
     boxed[i] = cs.position !== 'static' || cs.overflowX !== 'visible' || cs.overflowY !== 'visible' ||
                cs.clip !== 'auto';
     if (last[i] > i) preformatted[i] = cs.whiteSpace.startsWith('pre');
+    fixedFace[i] = fixedWidth(cs.fontFamily);
+    if (fixedFace[i]) {
+      const px = parseFloat(cs.fontSize) || 13;
+      if (i === 0 || !fixedFace[up[i]] || px !== parseFloat(getComputedStyle(list[up[i]]).fontSize))
+        fixedSize[i] = pointsFor(px);
+    }
+    if (tag !== 'pre' && /^(pre|pre-wrap|pre-line|break-spaces)$/.test(cs.whiteSpace) &&
+        (i === 0 || !/^inline/.test(cs.display) || getComputedStyle(list[up[i]]).whiteSpace !== cs.whiteSpace))
+      keptSpace[i] = cs.whiteSpace;
     // A text box keeps the lines of a <pre> unwrapped, as a browser does,
     // unless its style wraps them: one the page's style sheet makes wrap
     // says so in its markup.
@@ -863,7 +898,7 @@ const char kWalkerScript[] = R"JS(
     const tag = list[i].localName.toLowerCase();
     if (hid[i] || mute[i] || boxed[i] || (inlineTag.has(tag) && !/^(inline|contents|none)/.test(disp[i])) ||
         retag(i) !== null || roomOf[i] !== undefined || inMarkup(i) || generated.has(i) || wrapsPre[i] ||
-        lookOf[i] !== undefined || keepsLines[i])
+        lookOf[i] !== undefined || keepsLines[i] || fixedSize[i] !== undefined || keptSpace[i] !== undefined)
       dirty[i] = true;
     if (below[i]) dirty[i] = true;
     if (i > 0 && dirty[i]) below[up[i]] = true;
@@ -953,7 +988,8 @@ const char kWalkerScript[] = R"JS(
     // A taken element whose own text is not shown (a closed <details>)
     // is written without it, like any other.
     if (j === undefined ||
-        !(top ? below[j] || mute[j] || wrapsPre[j] || keepsLines[j] || generated.has(j) || lookOf[j] !== undefined
+        !(top ? below[j] || mute[j] || wrapsPre[j] || keepsLines[j] || generated.has(j) || lookOf[j] !== undefined ||
+                fixedSize[j] !== undefined || keptSpace[j] !== undefined
               : dirty[j])) {
       const text = x.textContent, a = sr.pos;
       const inside = text.length === 0 ? (a > sr.from || (a === 0 && sr.from === 0)) && a <= sr.to
@@ -986,6 +1022,7 @@ const char kWalkerScript[] = R"JS(
       copy.setAttribute('style', indent > 0 ? 'margin-left:' + indent + 'px' : '');
     }
     if (j !== undefined && keepsLines[j]) copy.style.setProperty('white-space', 'nowrap');
+    if (j !== undefined && ownStyle(j)) copy.setAttribute('style', (copy.getAttribute('style') || '') + ';' + ownStyle(j));
     const shallow = copy.outerHTML, at = shallow.lastIndexOf('</');
     let open = at > 0 ? shallow.slice(0, at) : shallow, close = at > 0 ? shallow.slice(at) : '';
     const as = at > 0 ? as0 : null;
@@ -1185,6 +1222,11 @@ const char kWalkerScript[] = R"JS(
       const space = getComputedStyle(host).whiteSpace;
       open = (space === 'pre' ? '<pre>' : '<pre style="white-space:' + space + '">') + open;
       close += '</pre>';
+    }
+    if (fixedFace[h.i]) {
+      open += '<span style="font-family:monospace;font-size:' + pointsFor(parseFloat(getComputedStyle(host).fontSize) || 13) +
+              'pt">';
+      close = '</span>' + close;
     }
     // Its lines, first roughly (a run on one line is done with); a run of
     // several lines by its text nodes, each knowing its lines.

@@ -3,8 +3,9 @@
 // writes it, in the import's own browser, and each text box whose words
 // reach past its bottom there (a line of a footnote set taller around its
 // superscript, a long table laid out taller than the page drew it) grows to
-// hold them. What a grown box would then cover moves down; nothing else
-// moves.
+// hold them; one whose longest word is wider than its lines grows wider to
+// hold it whole. What a grown box would then cover moves down (or right);
+// nothing else moves.
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -19,6 +20,7 @@ class TXMLWebPage;
 struct ImportBoxFit {
   int boxes = 0;        // the text boxes laid out
   int grown = 0;        // those that grew
+  int widened = 0;      // those made wider to hold a word whole
   qint64 pixels = 0;    // by how many pixels in all
   int largest = 0;      // the most one grew by
   bool laidOut = false; // the browser answered in time

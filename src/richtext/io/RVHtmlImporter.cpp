@@ -436,9 +436,14 @@ class TRvHtmlImporter::Impl {
     THtmlCssRules::Generated after;
     // A block whose lines never wrap.
     bool noWrap = false;
+    // An element whose white space is kept, and how the text around it was read.
+    bool keepsSpace = false;
+    bool collapsedBefore = true, lineBreaksBefore = false;
   };
-  // Whether each open <pre> wraps its lines.
+  // Whether each open <pre> wraps its lines, and how the text around it
+  // was read (blanks collapsed, line breaks kept).
   QList<bool> preWraps_;
+  QList<QPair<bool, bool>> preSpaces_;
   // The text the element just opened gets from its ::before.
   THtmlCssRules::Generated pendingBefore_;
   std::deque<OpenElement> elements_;
@@ -521,7 +526,8 @@ class TRvHtmlImporter::Impl {
       QByteArray first = (comma < 0 ? family : family.left(comma)).trimmed();
       if (first.size() >= 2 && (first[0] == '"' || first[0] == '\'')) first = first.mid(1, first.size() - 2);
       if (!first.isEmpty()) {
-        font_.name = textOf(first);
+        const QByteArray generic = first.toLower();
+        font_.name = generic == "monospace" || generic == "ui-monospace" ? o_.MonospaceFontName : textOf(first);
         changed = true;
       }
     }
@@ -1345,6 +1351,10 @@ class TRvHtmlImporter::Impl {
       --c_.noWrap;
       recomputePara();
     }
+    if (e.keepsSpace) {
+      p_->CollapseSpaces = e.collapsedBefore;
+      p_->KeepLineBreaks = e.lineBreaksBefore;
+    }
     elements_.pop_back();
     path_.removeLast();
   }
@@ -1422,11 +1432,21 @@ class TRvHtmlImporter::Impl {
     OpenElement& e = elements_.back();
     // A division or paragraph whose style keeps its lines whole: its lines
     // never wrap, as a browser sets them (they scroll or run past the box).
-    if ((name == "div" || name == "p") && CssValue(e.declarations, "white-space").trimmed().toLower() == "nowrap") {
+    const QByteArray space = CssValue(e.declarations, "white-space").trimmed().toLower();
+    if (((name == "div" || name == "p") && space == "nowrap") || (name != "pre" && space == "pre")) {
       e.noWrap = true;
       e.frames = frames_.size();
       ++c_.noWrap;
       recomputePara();
+    }
+    // Any other element whose style keeps its white space keeps its blanks
+    // and line breaks (pre-line only its line breaks), as a <pre> does.
+    if (name != "pre" && (space == "pre" || space == "pre-wrap" || space == "pre-line" || space == "break-spaces")) {
+      e.keepsSpace = true;
+      e.collapsedBefore = p_->CollapseSpaces;
+      e.lineBreaksBefore = p_->KeepLineBreaks;
+      p_->CollapseSpaces = space == "pre-line";
+      p_->KeepLineBreaks = space == "pre-line";
     }
     const bool cell = name == "td" || name == "th" || name == "caption";
     bool changed = false;
@@ -1925,7 +1945,11 @@ void TRvHtmlImporter::Impl::tagEffect(const QByteArray& name) {
     endBlock();
     restoreFont();
   } else if (is("pre")) {
-    p_->CollapseSpaces = false;
+    const QByteArray space = CssValue(decl_, "white-space").trimmed().toLower();
+    preSpaces_.append({p_->CollapseSpaces, p_->KeepLineBreaks});
+    // Its blanks and line breaks as its style keeps them.
+    p_->CollapseSpaces = space == "pre-line" || space == "normal" || space == "nowrap";
+    p_->KeepLineBreaks = space == "pre-line";
     font_.name = o_.DefaultCFontName;
     font_.size = o_.DefaultCFontSize;
     fontChanged(true);
@@ -1935,12 +1959,13 @@ void TRvHtmlImporter::Impl::tagEffect(const QByteArray& name) {
     // lines unless the block's style says so.
     endBlock();
     p_->SkipLineBreak();
-    const QByteArray space = CssValue(decl_, "white-space").trimmed().toLower();
     preWraps_.append(space == "pre-wrap" || space == "pre-line" || space == "break-spaces" || space == "normal");
     if (!preWraps_.last()) ++c_.noWrap;
     recomputePara();
   } else if (is("/pre")) {
-    p_->CollapseSpaces = true;
+    const QPair<bool, bool> before = preSpaces_.isEmpty() ? qMakePair(true, false) : preSpaces_.takeLast();
+    p_->CollapseSpaces = before.first;
+    p_->KeepLineBreaks = before.second;
     restoreFont();
     endBlock();
     if (!preWraps_.isEmpty() && !preWraps_.takeLast() && c_.noWrap > 0) --c_.noWrap;

@@ -64,6 +64,8 @@ class TRvHtmlImporter {
   bool SeparateLines = false;
   QString DefaultFontName = QStringLiteral("Times New Roman");
   QString DefaultCFontName = QStringLiteral("Courier New");
+  // The face text set in the generic fixed-width face of a style ("monospace") gets.
+  QString MonospaceFontName = QStringLiteral("Courier New");
   int DefaultFontSize = 12;
   int DefaultCFontSize = 10;
   TColor DefaultColor = clWindowText;

@@ -390,8 +390,15 @@ QByteArray THtmlParser::DecodeText(const QByteArray& raw, bool* referenceBlank) 
       continue;
     }
     if (CollapseSpaces && isBlank(c)) {
-      out += ' ';
-      while (i < raw.size() && (isBlank(raw[i]) || raw[i] == '\0')) ++i;
+      int breaks = 0;
+      for (; i < raw.size() && (isBlank(raw[i]) || raw[i] == '\0'); ++i)
+        if (raw[i] == '\n' || (raw[i] == '\r' && (i + 1 >= raw.size() || raw[i + 1] != '\n'))) ++breaks;
+      if (KeepLineBreaks && breaks > 0) {
+        while (out.endsWith(' ')) out.chop(1);
+        out += QByteArray(breaks, '\n');
+      } else {
+        out += ' ';
+      }
       continue;
     }
     if (c == '&') {
@@ -403,6 +410,33 @@ QByteArray THtmlParser::DecodeText(const QByteArray& raw, bool* referenceBlank) 
     }
     out += c;
     ++i;
+  }
+  return out;
+}
+
+QByteArray THtmlParser::expandTabs(const QByteArray& text) {
+  // A tab stands for the blanks up to the next stop of eight columns, as a
+  // browser sets text whose white space is kept; columns count characters
+  // from the line's start, across the tags within it.
+  if (!text.contains('\t')) {
+    for (const char c : text) {
+      if (c == '\n' || c == '\r') column_ = 0;
+      else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column_;
+    }
+    return text;
+  }
+  QByteArray out;
+  out.reserve(text.size() + 8 * text.count('\t'));
+  for (const char c : text) {
+    if (c == '\t') {
+      const int blanks = 8 - column_ % 8;
+      out.append(blanks, ' ');
+      column_ += blanks;
+      continue;
+    }
+    if (c == '\n' || c == '\r') column_ = 0;
+    else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column_;
+    out += c;
   }
   return out;
 }
@@ -421,10 +455,15 @@ void THtmlParser::readText() {
   QByteArray out = DecodeText(raw, &ReferenceBlank);
   qsizetype first = 0;
   while (first < raw.size() && raw[first] == '\0') ++first;
-  if (CollapseSpaces && PrevSpace && !out.isEmpty() && first < raw.size() && isBlank(raw[first]))
+  if (CollapseSpaces && PrevSpace && out.startsWith(' ') && first < raw.size() && isBlank(raw[first]))
     out.remove(0, 1);
-  if (!out.isEmpty()) PrevSpace = out.endsWith(' ');
-  if (!CollapseSpaces) out.replace("\r\n", "\r");
+  if (!out.isEmpty()) PrevSpace = out.endsWith(' ') || (KeepLineBreaks && out.endsWith('\n'));
+  if (!CollapseSpaces) {
+    out.replace("\r\n", "\r");
+    out = expandTabs(out);
+  } else {
+    column_ = 0;
+  }
   Text = out;
 }
 

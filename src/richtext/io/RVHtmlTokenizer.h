@@ -38,6 +38,9 @@ class THtmlParser {
   QList<QByteArray> Attributes;
   int Line = 1;
   bool CollapseSpaces = true;
+  // With CollapseSpaces: line breaks stay, each one, and the blanks around
+  // them go (a block set white-space:pre-line).
+  bool KeepLineBreaks = false;
   bool PrevSpace = false;
   TRVHTMLEncoding Encoding = rvhtmleANSI;
   int CodePage = 0;
@@ -81,6 +84,9 @@ class THtmlParser {
   void readComment();
   void readTag();
   void readText();
+  QByteArray expandTabs(const QByteArray& text);
+  // The column kept text has reached on its line.
+  int column_ = 0;
   QByteArray text_;
   qsizetype pos_ = 0;
 };

@@ -90,7 +90,8 @@ struct ImportFixture : EditorSiteFixture {
 // text as Chromium lays it out, split at blanks and line ends.
 QStringList shownWords(const QString& folder, const QString& page) {
   const QString text = chromiumLayout(folder, page, QStringLiteral("encodeURIComponent(document.body.innerText)"));
-  return QUrl::fromPercentEncoding(text.toUtf8()).split(QRegularExpression(QStringLiteral("\\s+")),
+  // A no-break space is a blank to the reader (a line of code keeps its runs of blanks so).
+  return QUrl::fromPercentEncoding(text.toUtf8()).split(QRegularExpression(QStringLiteral("[\\s\\x{00a0}]+")),
                                                           Qt::SkipEmptyParts);
 }
 

@@ -423,6 +423,51 @@ TEST(HtmlImport, BlocksThatKeepTheirLinesWholeNeverWrap) {
   }
 }
 
+// Any element whose style keeps its white space keeps it as a <pre> does:
+// pre, pre-wrap and break-spaces keep blanks and line breaks, pre-line only
+// its line breaks (blanks run together, none around a break); text after it
+// runs together again. "white-space:pre" lines never wrap; a tab of kept
+// white space reaches the next tab stop. Text in the
+// generic fixed-width face takes the fixed-width face the importer names.
+TEST(HtmlImport, ElementsThatKeepTheirWhiteSpaceKeepItsBlanksAndLines) {
+  struct Case {
+    const char* html;
+    const char* dump;
+    std::vector<bool> noWrap;  // per paragraph
+  } cases[] = {
+      {"<div style=\"white-space:pre-wrap\">  a   b\n    c  d</div>x   y",
+       "left|\"  a   b\"{Arial 10}\nleft|\"    c  d\"{Arial 10}\nleft|\"x y\"{Arial 10}",
+       {false, false, false}},
+      {"<div class=line style=\"white-space:pre\"><span>    7</span>    return golf (foxtrot,        hotel);</div>",
+       "left|\"    7\"{Arial 10}\"    return golf (foxtrot,        hotel);\"{Arial 10}", {true}},
+      {"<p style=\"white-space:pre-line\">  a   b  \n   c\n\nd</p>",
+       "left|\"a b\"{Arial 10}\nleft|\"c\"{Arial 10}\nleft|\"\"{Arial 10}\nleft|\"d\"{Arial 10}", {false, false, false, false}},
+      {"<div>a <span style=\"white-space:break-spaces\">b   c</span>   d</div>",
+       "left|\"a \"{Arial 10}\"b   c\"{Arial 10}\" d\"{Arial 10}", {false}},
+      {"<pre style=\"white-space:pre-line\">a   b\nc</pre>", "left|\"a b\"{Courier New 10}\nleft|\"c\"{Courier New 10}",
+       {false, false}},
+      // A tab is as many blanks as reach the next stop of eight columns,
+      // counted across the tags of its line.
+      {"<pre>a\tb\n\tc</pre>", "left|\"a       b\"{Courier New 10}\nleft|\"        c\"{Courier New 10}", {true, true}},
+      {"<div style=\"white-space:pre-wrap\">ab<b>c</b>\td</div>",
+       "left|\"ab\"{Arial 10}\"c\"{Arial 10 b}\"     d\"{Arial 10}", {false}},
+      {"<div>a <code style=\"font-family:monospace;font-size:9pt\">get_b()</code></div>",
+       "left|\"a \"{Arial 10}\"get_b()\"{Lucida Console 9}", {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    Imported im;
+    im.imp.MonospaceFontName = QStringLiteral("Lucida Console");
+    im.load(c.html);
+    EXPECT_EQ(im.dump().toStdString(), c.dump);
+    std::vector<bool> noWrap;
+    for (int i = 0; i < im.doc.ItemCount(); ++i)
+      if (im.doc.IsParaStart(i))
+        noWrap.push_back((im.style.ParaStyles().At(im.doc.GetItem(i)->ParaNo)->Options & rvpaoNoWrap) != 0);
+    EXPECT_EQ(noWrap, c.noWrap) << im.dump().toStdString();
+  }
+}
+
 // The bytes of a literal, NUL bytes and all (without the one that ends it).
 template <size_t N>
 QByteArray withNul(const char (&s)[N]) {

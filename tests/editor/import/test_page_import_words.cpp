@@ -1,0 +1,361 @@
+// Words of an imported page as a reader sees them once exported: a word the
+// browser draws whole stays whole on one line, and code whose white space
+// the page keeps keeps its spaces, its indentation and its lines. Each page
+// is imported as the editor imports it, the site exported, and the page and
+// its export drawn by a headless Chromium; what is compared is what the
+// pages themselves give (where each word stands against the others, which
+// words share a line), so that any installed fonts do.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/PictureBytes.h"
+#include "editor/ChromiumLayout.h"
+#include "editor/import/ImportSiteFixture.h"
+#include "editor/output/EditorSiteOutput.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile::remove(path);
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A word as drawn: its text (runs of blanks kept as they are, no-break
+// spaces read as blanks), its first box, the lines it is drawn on, and
+// whether a box that clips it cuts it.
+struct Word {
+  QString text;
+  double x = 0, y = 0, w = 0, h = 0;
+  int lines = 1;
+  bool cut = false;
+};
+
+// What a browser drew of a page: its words, a word being a run of letters
+// that no blank parts, across the elements that hold its pieces, within
+// one block; and its text as a reader copies it.
+struct Drawn {
+  QList<Word> words;
+  QString text;  // as a reader copies it from the page
+  QString error;
+  const Word* word(const QString& text) const {
+    for (const Word& w : words)
+      if (w.text == text) return &w;
+    return nullptr;
+  }
+  QStringList brokenWords() const {
+    QStringList list;
+    for (const Word& w : words)
+      if (w.lines > 1) list << w.text;
+    return list;
+  }
+  QStringList wordsOverWords() const {
+    QStringList list;
+    for (qsizetype i = 0; i < words.size(); ++i)
+      for (qsizetype k = i + 1; k < words.size(); ++k) {
+        const Word& a = words[i];
+        const Word& b = words[k];
+        if (std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x) > 1 &&
+            std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y) > 1)
+          list << a.text + " under " + b.text;
+      }
+    return list;
+  }
+  QStringList cutWords() const {
+    QStringList list;
+    for (const Word& w : words)
+      if (w.cut) list << w.text;
+    return list;
+  }
+};
+
+const char kProbe[] = R"JS((function(){
+  const out = {w: [], k: ''};
+  const blockOf = n => {
+    for (let e = n.parentElement; e; e = e.parentElement)
+      if (!/^inline/.test(getComputedStyle(e).display)) return e;
+    return document.body;
+  };
+  // The boxes that clip an element (a box the reader scrolls does not cut).
+  const clips = e => {
+    const list = [];
+    for (let a = e; a && a !== document.documentElement; a = a.parentElement) {
+      const cs = getComputedStyle(a);
+      if ((cs.overflowX === 'hidden' || cs.overflowX === 'clip') || (cs.overflowY === 'hidden' || cs.overflowY === 'clip'))
+        list.push(a.getBoundingClientRect());
+    }
+    return list;
+  };
+  const range = document.createRange();
+  const words = [];
+  let cur = null, block = null;
+  const end = () => { if (cur) words.push(cur); cur = null; };
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+    if (n.nodeType === 1) {
+      if (n.localName === 'br' || !/^inline/.test(getComputedStyle(n).display)) end();
+      continue;
+    }
+    if (!n.parentElement || /^(script|style|title)$/i.test(n.parentElement.localName)) continue;
+    const b = blockOf(n);
+    if (b !== block) { end(); block = b; }
+    const s = n.data;
+    for (let i = 0; i < s.length; ++i) {
+      if (/[\s\u00a0]/.test(s[i])) { end(); continue; }
+      if (!cur) cur = {text: '', from: [n, i], to: [n, i + 1]};
+      cur.text += s[i];
+      cur.to = [n, i + 1];
+    }
+  }
+  end();
+  for (const w of words) {
+    range.setStart(w.from[0], w.from[1]);
+    range.setEnd(w.to[0], w.to[1]);
+    const rects = [...range.getClientRects()].filter(q => q.width > 0 && q.height > 0);
+    if (!rects.length) continue;
+    // Lines: boxes whose middles lie apart by more than half a line.
+    const mids = [];
+    for (const q of rects) {
+      const m = (q.top + q.bottom) / 2;
+      if (!mids.some(v => Math.abs(v - m) < q.height / 2)) mids.push(m);
+    }
+    const q = rects[0], all = range.getBoundingClientRect();
+    const cut = clips(w.from[0].parentElement).some(c => all.left < c.left - 1 || all.right > c.right + 1 ||
+                                                         all.top < c.top - 1 || all.bottom > c.bottom + 1);
+    out.w.push([w.text, q.left + scrollX, q.top + scrollY, q.width, q.height, mids.length, cut ? 1 : 0]);
+  }
+  out.k = document.body.innerText;
+  return btoa(unescape(encodeURIComponent(JSON.stringify(out))));
+})())JS";
+
+Drawn drawnPage(const QString& folder, const QString& page) {
+  Drawn d;
+  const QString answer = chromiumLayout(folder, page, QString::fromUtf8(kProbe));
+  if (answer.isEmpty()) {
+    d.error = "chromium is not installed";
+    return d;
+  }
+  const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromBase64(answer.toLatin1()));
+  if (!json.isObject()) {
+    d.error = "no answer from the page: " + answer.left(200);
+    return d;
+  }
+  for (const QJsonValue& v : json.object()["w"].toArray()) {
+    const QJsonArray a = v.toArray();
+    d.words << Word{a[0].toString(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble(), a[4].toDouble(), a[5].toInt(),
+                    a[6].toInt() != 0};
+  }
+  d.text = json.object()["k"].toString();
+  return d;
+}
+
+struct WordsFixture : ImportSiteFixture {
+  struct Result {
+    TXMLWebPage* page = nullptr;
+    Drawn original, exported;
+  };
+  Result importAndDraw(const QString& dir, const QString& name, const QString& head, const QString& body) {
+    Result r;
+    const QString file = dir + name + ".html";
+    const QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>%1</style></head>"
+                                        "<body style=\"margin:8px;font:16px Arial\">%2</body></html>")
+                             .arg(head, body);
+    if (!writeFile(file, html.toUtf8())) return r;
+    boxes->boxes.clear();
+    editor->ImportHtmlPage(file);
+    r.page = CurrentSite->FindPageByName(name);
+    if (!r.page) return r;
+    const QString out = makeTempDir("exported");
+    QString report;
+    if (!ExportSiteToFolder(CurrentSite, out, &report)) return r;
+    r.original = drawnPage(dir, name + ".html");
+    r.exported = drawnPage(out, r.page->GetName() + DefaultExt);
+    return r;
+  }
+};
+
+#define EXPECT_DRAWN(r)                                       \
+  do {                                                        \
+    ASSERT_NE((r).page, nullptr);                             \
+    ASSERT_EQ((r).original.error.toStdString(), "");          \
+    ASSERT_EQ((r).exported.error.toStdString(), "");          \
+  } while (0)
+
+}  // namespace
+
+// A side bar listing long names of code, each drawn whole by the browser
+// (in the page's small fixed-width face, which its style breaks only where
+// a name would not fit), keeps each name whole in the export: no name is
+// broken over two lines, none cut by its box's edge, and the page's other
+// words stay whole too, and none is drawn over another. The names are in
+// links of a list in a bar beside the page's main text, in a list whose
+// marks the page hides, in a bar of names in the page's small text that
+// stands close beside the main text (a box made wider to hold a name moves
+// what stands beside it), and in a line of names parted by arrows, each
+// name in a float as wide as it is.
+TEST(PageImportWords, NamesOfCodeInASideBarStayWholeOnOneLine) {
+  WordsFixture f;
+  const QString dir = makeTempDir("sidebarcode");
+  ASSERT_TRUE(writeFile(dir + "arrow.png", test::PngOf(8, 30)));
+  const QString names[] = {"WrapperMMW.get_window_maximum_width()", "BravoID.get_charlie_delta()",
+                           "HotelKilo.MemberWidthAndMoreMembers", "QuebecMWM.set_romeo_sierra_whiskey()"};
+  QString links, items;
+  for (const QString& n : names) {
+    links += QStringLiteral("<li class=\"toctree-l1\"><a class=\"reference internal\" href=\"#%1\"><code class=\"xref "
+                            "py py-meth docutils literal notranslate\"><span class=\"pre\">%1</span></code></a></li>")
+                 .arg(n);
+    items += QStringLiteral("<li><code>%1</code></li>").arg(n);
+  }
+  const QString main = "<p>Main alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike november "
+                       "oscar papa quebec romeo sierra tango uniform victor whiskey xray yankee zulu.</p>";
+  const struct {
+    const char* name;
+    QString head, body;
+  } cases[] = {
+      {"sphinx",
+       ".wrap{display:flex}.side{width:250px;background:#f0f0f8;font-size:14px;overflow-wrap:break-word;word-wrap:break-word}"
+       ".side ul{list-style:none;margin:0;padding:0}.side li{margin:0 0 4px 0}"
+       "code{font-family:'Consolas','Menlo','DejaVu Sans Mono',monospace;font-size:0.75em}.main{flex:1;margin-left:8px}",
+       "<div class=\"wrap\"><div class=\"side\"><h3>Contents</h3><ul>" + links + "</ul></div><div class=\"main\">" +
+           main + "</div></div>"},
+      {"docgen",
+       ".toc{width:250px;font-size:13px;background:#eef}.toc ul{list-style:none;padding-left:6px}code{font-family:monospace;"
+       "font-size:10px}",
+       "<nav class=\"toc\"><h3>Content</h3><ul>" + items + "</ul></nav><div>" + main + "</div>"},
+      {"narrow",
+       ".wrap{display:flex}.toc{width:180px;font-size:11px;background:#e8e8f8}.toc ul{list-style:none;padding:0;"
+       "margin:0}.main{flex:1;margin-left:4px}",
+       "<div class=\"wrap\"><div class=\"toc\"><ul><li><a href=\"#a\">GtkWidgetClassPrivateMembers</a></li><li><a "
+       "href=\"#b\">Description</a></li><li><a href=\"#c\">GtkWidgetAccessibleRoleMember</a></li></ul></div>"
+       "<div class=\"main\">" + main + "</div></div>"},
+      {"crumbs",
+       ".navpath ul{font-size:11px;height:30px;line-height:30px;margin:0;padding:0;overflow:hidden;background:#f9fafc}"
+       "li.navelem{float:left;list-style-type:none;padding-left:10px;padding-right:15px;"
+       "background:url(arrow.png) no-repeat right}",
+       "<div class=\"navpath\"><ul><li class=\"navelem\"><a href=\"#h5\">H5</a></li><li class=\"navelem\">"
+       "<a href=\"#g\">GroupHighLevel</a></li><li class=\"navelem\"><a href=\"#d\">DataSetWithMembers</a></li>"
+       "</ul></div><div>" + main + "</div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.head, c.body);
+    EXPECT_DRAWN(r);
+    // The browser draws each name whole.
+    ASSERT_EQ(r.original.brokenWords().join(", ").toStdString(), "");
+    for (const Word& w : r.original.words) {
+      SCOPED_TRACE(w.text.toStdString());
+      const Word* now = r.exported.word(w.text);
+      ASSERT_NE(now, nullptr);
+    }
+    EXPECT_EQ(r.exported.brokenWords().join(", ").toStdString(), "");
+    EXPECT_EQ(r.exported.cutWords().join(", ").toStdString(), "");
+    // A box made wider to hold its words covers none of the page's others.
+    EXPECT_EQ(r.exported.wordsOverWords().join(", ").toStdString(), "");
+  }
+}
+
+// Code whose white space the page keeps (a listing of lines set with
+// pre-wrap as a documentation tool writes its source pages, a <pre>, a block
+// set white-space:pre) keeps its indentation and its runs of blanks: each
+// word stands where the browser draws it against the listing's first word,
+// within a few pixels, on the same line as the words the browser draws
+// beside it, and each line holds the blanks it holds in the page. A block
+// set pre-line keeps its lines and lets its blanks run together, as the
+// browser does.
+TEST(PageImportWords, CodeThatKeepsItsWhiteSpaceKeepsItsIndentationAndBlanks) {
+  WordsFixture f;
+  const QString dir = makeTempDir("keptspace");
+  const QStringList lines = {"    1  int main (void)",
+                             "    2  {",
+                             "    3      if (alpha)",
+                             "    4          bravo ();",
+                             "    5      return golf (foxtrot,        hotel);",
+                             "    6  }"};
+  QString divLines, plain;
+  for (const QString& l : lines) {
+    const QString number = l.left(5);
+    QString rest = l.mid(5).toHtmlEscaped();
+    divLines += "<div class=\"line\"><a id=\"l0000" + number.trimmed() + "\"></a><span class=\"lineno\">" + number +
+                "</span>" + rest.replace("return", "<span class=\"keywordflow\">return</span>") + "</div>\n";
+    plain += l.toHtmlEscaped() + "\n";
+  }
+  const struct {
+    const char* name;
+    QString head, body;
+    bool keepsBlanks;  // pre-line lets them run together
+  } cases[] = {
+      {"prewrap",
+       "div.fragment{padding:4px;background:#fbfcfd;border:1px solid #c4cfe5}div.line{font-family:monospace,fixed;"
+       "font-size:13px;min-height:13px;line-height:1.0;white-space:pre-wrap;word-wrap:break-word}"
+       ".keywordflow{color:#e08000}",
+       "<p>Intro kilo lima</p><div class=\"fragment\">" + divLines + "</div><p>After mike november</p>", true},
+      {"pre", "pre{font-size:13px}", "<p>Intro kilo lima</p><pre>" + plain + "</pre><p>After mike november</p>",
+       true},
+      {"whitespacepre", ".code{white-space:pre;font:12px monospace}",
+       "<p>Intro kilo lima</p><div class=\"code\">" + plain + "</div><p>After mike november</p>", true},
+      {"preline", ".verse{white-space:pre-line}",
+       "<p>Intro kilo lima</p><div class=\"verse\">" + plain + "</div><p>After mike november</p>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.head, c.body);
+    EXPECT_DRAWN(r);
+    const Word* firstWas = r.original.word("1");
+    const Word* firstNow = r.exported.word("1");
+    ASSERT_TRUE(firstWas && firstNow);
+    // Every word of the listing where the page puts it, against its first
+    // word (where its blanks run together, the first word of each line),
+    // and on one line with the words the page draws beside it.
+    const struct {
+      const char* text;
+      const char* line;  // the number its line starts with
+      bool first;        // the first word of its line
+    } words[] = {{"2", "2", true},       {"{", "2", false},     {"3", "3", true},         {"if", "3", false},
+                 {"(alpha)", "3", false}, {"4", "4", true},      {"bravo", "4", false},    {"5", "5", true},
+                 {"return", "5", false},  {"golf", "5", false},  {"(foxtrot,", "5", false}, {"hotel);", "5", false},
+                 {"6", "6", true},        {"}", "6", false}};
+    double lineAbove = firstNow->y;
+    for (const auto& w : words) {
+      SCOPED_TRACE(w.text);
+      const Word* was = r.original.word(w.text);
+      const Word* now = r.exported.word(w.text);
+      const Word* line = r.exported.word(w.line);
+      ASSERT_TRUE(was && now && line);
+      if (c.keepsBlanks || w.first) {
+        EXPECT_NEAR(now->x - firstNow->x, was->x - firstWas->x, 3);
+      }
+      EXPECT_NEAR(now->y, line->y, line->h / 2);
+      if (w.first) {
+        EXPECT_GT(now->y, lineAbove + now->h / 2);
+        lineAbove = now->y;
+      }
+    }
+    EXPECT_EQ(r.exported.brokenWords().join(", ").toStdString(), "");
+    // Each line's blanks as the page has them.
+    if (c.keepsBlanks) {
+      QString all = r.exported.text;
+      all.replace(QChar(0xA0), QLatin1Char(' '));
+      EXPECT_TRUE(all.contains("(foxtrot,        hotel);")) << all.toStdString();
+      EXPECT_TRUE(all.contains("\n    4          bravo ();")) << all.toStdString();
+    }
+    const Word* after = r.exported.word("After");
+    const Word* last = r.exported.word("6");
+    ASSERT_TRUE(after && last);
+    EXPECT_GE(after->y, last->y + last->h - 1);
+  }
+}
