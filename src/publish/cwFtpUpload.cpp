@@ -566,8 +566,10 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
   std::atomic<Connection*> firstFailed{nullptr};
   std::vector<char> done(size_t(n), 0);
   int doneCount = 0;
-  // Files a further connection lost with itself, for the others to send.
+  // Files a further connection lost with itself, for the others to send,
+  // and what the cut left of them.
   std::vector<int> again;
+  QHash<int, QString> leftOf;
   const auto work = [&](Connection& c) {
     while (!halt && !stopRequested_) {
       int i = -1;
@@ -576,6 +578,7 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
         if (!again.empty()) {
           i = again.back();
           again.pop_back();
+          leftOf.remove(i);  // this try tells its own
         }
       }
       if (i < 0) i = next++;
@@ -598,9 +601,12 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
           log(tag + QStringLiteral("The files go over the other connections."));
           c.unusable = true;
           c.open = false;
-          c.reset();  // the part it left is replaced by the next try
           c.session->abort();
           std::lock_guard<std::mutex> lock(jobLock_);
+          // The part it left is replaced by the next try; told should that
+          // one not come.
+          if (!c.leftBehind.isEmpty()) leftOf[i] = c.leftBehind;
+          c.reset();
           again.push_back(i);
           return;
         }
@@ -653,6 +659,8 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
     if (!h.leftBehind.isEmpty()) leftBehind_ << h.leftBehind;
     h.leftBehind.clear();
   }
+  for (auto it = leftOf.cbegin(); it != leftOf.cend(); ++it)
+    if (!done[size_t(it.key())]) leftBehind_ << it.value();
   int undone = first;
   while (undone < n && done[size_t(undone)]) ++undone;
   if (undone < n) {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +43,75 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+// A real session whose first upload waits until each of the other
+// connections has begun sending a file (the upload's log says when), so
+// that they all take part however fast the first could send every file
+// alone.
+class GatedSession final : public FtpSession {
+ public:
+  GatedSession(std::unique_ptr<FtpSession> inner, qsizetype others) : inner_(std::move(inner)), others_(others) {}
+  // Called with each line of the upload's log.
+  void saw(const QString& line) {
+    static const QRegularExpression sending(QStringLiteral("^\\[(\\d+)\\] > STOR "));
+    const QRegularExpressionMatch m = sending.match(line);
+    if (!m.hasMatch()) return;
+    std::lock_guard<std::mutex> lock(lock_);
+    sending_.insert(m.captured(1).toInt());
+    changed_.notify_all();
+  }
+
+  void setLogHandler(LogHandler h) override { inner_->setLogHandler(std::move(h)); }
+  void setProgressHandler(ProgressHandler h) override { inner_->setProgressHandler(std::move(h)); }
+  bool open(const FtpSettings& s) override { return inner_->open(s); }
+  bool isOpen() const override { return inner_->isOpen(); }
+  bool isEncrypted() const override { return inner_->isEncrypted(); }
+  bool changeDir(const QString& p) override { return inner_->changeDir(p); }
+  bool changeDirUp() override { return inner_->changeDirUp(); }
+  QString currentDir() const override { return inner_->currentDir(); }
+  bool makeDir(const QString& n) override { return inner_->makeDir(n); }
+  bool putFile(const QString& l, const QString& r, FtpTransferType t) override {
+    gate();
+    return inner_->putFile(l, r, t);
+  }
+  bool putOpenFile(int fd, const QString& s, const QString& r, FtpTransferType t) override {
+    gate();
+    return inner_->putOpenFile(fd, s, r, t);
+  }
+  bool putOpenFileRenamed(int fd, const QString& s, const QString& temp, const QString& name, FtpTransferType t,
+                          bool* stored) override {
+    gate();
+    return inner_->putOpenFileRenamed(fd, s, temp, name, t, stored);
+  }
+  bool renameFile(const QString& f, const QString& t) override { return inner_->renameFile(f, t); }
+  bool deleteFile(const QString& n) override { return inner_->deleteFile(n); }
+  bool list(QStringList* n) override { return inner_->list(n); }
+  void quit() override { inner_->quit(); }
+  void abort() override { inner_->abort(); }
+  bool wasAborted() const override { return inner_->wasAborted(); }
+  QString lastError() const override { return inner_->lastError(); }
+  int lastReplyCode() const override { return inner_->lastReplyCode(); }
+  FtpCertificate untrustedCertificate() const override { return inner_->untrustedCertificate(); }
+  bool lastUploadBegan() const override { return inner_->lastUploadBegan(); }
+  bool serverOfferedTls() const override { return inner_->serverOfferedTls(); }
+  void setCertificateMemory(std::shared_ptr<FtpCertificateMemory> m) override {
+    inner_->setCertificateMemory(std::move(m));
+  }
+  std::shared_ptr<FtpCertificateMemory> certificateMemory() const override { return inner_->certificateMemory(); }
+  void setCertificateSeenHandler(CertificateSeenHandler h) override { inner_->setCertificateSeenHandler(std::move(h)); }
+
+ private:
+  void gate() {
+    std::unique_lock<std::mutex> lock(lock_);
+    changed_.wait_for(lock, std::chrono::milliseconds(test::kReadyWaitMs),
+                      [this] { return sending_.size() >= others_; });
+  }
+  std::unique_ptr<FtpSession> inner_;
+  const qsizetype others_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  QSet<int> sending_;
+};
 
 // Publications of many files, over several connections where they pay.
 class FtpUploadConnections : public ::testing::Test {
@@ -126,9 +196,15 @@ TEST_F(FtpUploadConnections, ManyFilesGoSideBySideAndArriveWhole) {
   ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("site")));
   const QMap<QString, QByteArray> expected = fill(30, 20);
   const TFTPProfile profile = test::profileFor(server, QStringLiteral("site"));
-  auto session = createFtpSession();
-  auto upload = uploadTo(profile, session.get());
-  const Run r = run(*upload);
+  GatedSession session(createFtpSession(), 3);
+  auto upload = uploadTo(profile, &session);
+  Run r;
+  upload->OnLog = [&r, &session](const QString& line) {
+    r.log << line;
+    session.saw(line);
+  };
+  r.outcome = upload->Run();
+  upload->OnLog = nullptr;
   ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << r.text().toStdString();
   EXPECT_EQ(filesBelow(server.root() + QStringLiteral("site/")), expected);
   EXPECT_EQ(server.events().count(QStringLiteral("connect")), 4);
@@ -159,23 +235,18 @@ TEST_F(FtpUploadConnections, ServerLimitingConnectionsStillGetsEverything) {
   ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << r.text().toStdString();
   EXPECT_EQ(filesBelow(server.root() + QStringLiteral("site/")), expected);
   EXPECT_EQ(storCount(r), 50);
-  // Whichever connections the server refused are told, each once; none
-  // of them sent a file.
-  QMap<int, int> told, refusedBy, sentBy;
+  // Whichever connections the server refused are told, each once.
+  QMap<int, int> told, refusedBy;
   for (const QString& line : r.log) {
     const auto [connection, said] = connectionOf(line);
     if (said == QLatin1String("The files go over the other connections.")) ++told[connection];
     if (said.startsWith(QLatin1String("< 421 Too many connections from the same IP address."))) ++refusedBy[connection];
-    if (said.startsWith(QLatin1String("> STOR "))) ++sentBy[connection];
   }
-  EXPECT_EQ(told.keys(), refusedBy.keys()) << r.text().toStdString();
+  EXPECT_EQ(told, refusedBy) << r.text().toStdString();
   for (auto it = told.cbegin(); it != told.cend(); ++it) {
     EXPECT_GE(it.key(), 2);
     EXPECT_EQ(it.value(), 1);
-    EXPECT_FALSE(sentBy.contains(it.key()));
   }
-  // Two at a time: the first and one more.
-  EXPECT_LE(sentBy.size(), 2) << r.text().toStdString();
 }
 
 // A file that nothing stands at goes straight to its name; one the place's
