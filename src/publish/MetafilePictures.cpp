@@ -24,8 +24,31 @@ std::mutex g_lock;
 int g_exports = 0;  // PageMetafileBudgets alive
 QHash<const TXMLWebPage*, std::shared_ptr<MetafileBudgetGroup>> g_pages;
 MetafileLimits g_limits = MetafileBudgetGroup::Default();
+// Drawings cut short, by file; drawn on the export's worker threads.
+QHash<QString, QString> g_cut;
 
 }  // namespace
+
+QString MetafileBudgetWhy(const MetafileBudget& budget) {
+  if (!budget.spent()) return QString();
+  const bool time = budget.spentOn() == MetafileCost::Time || budget.spentOn() == MetafileCost::Elapsed;
+  if (budget.spentInGroup())
+    return time ? QStringLiteral("the time the page's pictures may take together was used up")
+                : QStringLiteral("the work the page's pictures may take together was used up");
+  return time ? QStringLiteral("the time one drawing may take was used up")
+              : QStringLiteral("it asks for more work than one drawing may do");
+}
+
+void NoteMetafileDrawing(const QString& file, const QString& cutWhy) {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  if (cutWhy.isEmpty()) g_cut.remove(file);
+  else g_cut.insert(file, cutWhy);
+}
+
+QString MetafileDrawingCut(const QString& file) {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  return g_cut.value(file);
+}
 
 std::shared_ptr<MetafileBudgetGroup> PageMetafileBudget(const TXMLWebPage* page) {
   const std::lock_guard<std::mutex> hold(g_lock);

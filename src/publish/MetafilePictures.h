@@ -8,6 +8,7 @@
 
 namespace tavolin {
 
+class MetafileBudget;
 class MetafileBudgetGroup;
 struct MetafileLimits;
 class TXMLWebPage;
@@ -27,6 +28,15 @@ std::shared_ptr<MetafileBudgetGroup> PageMetafileBudget(const TXMLWebPage* page)
 // defaults unless set.
 void SetPageMetafileLimits(const MetafileLimits& limits);
 MetafileLimits PageMetafileLimits();
+
+// Why a budget stopped the drawing it was given, in the export's words
+// (empty when it did not).
+QString MetafileBudgetWhy(const MetafileBudget& budget);
+// Drawn metafile pictures that their budget cut short, by the file drawn:
+// why (empty: drawn whole, which forgets an earlier cut). Such a picture is
+// never kept for another export, and an export names it.
+void NoteMetafileDrawing(const QString& file, const QString& cutWhy);
+QString MetafileDrawingCut(const QString& file);
 
 class PageMetafileBudgets {
  public:

@@ -44,6 +44,9 @@ namespace tavolin {
 
 namespace {
 
+// Whether the last picture drawn on this thread was cut short by its budget.
+thread_local bool t_drawingCut = false;
+
 // "." + the extension of a stored file name (either separator); empty when none.
 QString DotExt(const QString& stored) {
   const QString name = ExtractLastSegment(stored);
@@ -212,7 +215,13 @@ std::function<bool(const QString&)> ImageDrawer(TXMLWebComponent* c, bool metafi
     return [path, size](const QString& file) {
       const QByteArray data = ReadSiteMetafile(path);
       if (data.isEmpty()) return false;
-      const QImage image = RenderMetafile(data, size);
+      MetafileBudget budget;
+      const QImage image = RenderMetafile(data, size, &budget);
+      // A drawing its budget cut short (on a busy machine, or after the
+      // page's other pictures) is named, and never kept for a later export.
+      const QString cut = image.isNull() ? QString() : MetafileBudgetWhy(budget);
+      t_drawingCut = !cut.isEmpty();
+      NoteMetafileDrawing(file, cut);
       return !image.isNull() && SavePicture(image, file, PictureFormatFromExt(file));
     };
   }
@@ -448,11 +457,13 @@ bool MakeDrawing(TXMLWebComponent* c, const QString& name, const std::function<b
     recordDrawing(c, name, key);
     return true;
   }
+  t_drawingCut = false;
   if (!draw(name)) return false;
   ++g_stats.drawn;
   recordDrawing(c, name, key);
   QByteArray made;
-  if (cache && ReadWholeFile(name, &made) && FitsDrawing(c, name, made)) cache->Store(cacheKey, made);
+  if (cache && !t_drawingCut && ReadWholeFile(name, &made) && FitsDrawing(c, name, made))
+    cache->Store(cacheKey, made);
   return true;
 }
 
@@ -568,12 +579,15 @@ void makePicture(std::vector<PictureJob>& jobs, size_t index, PrivateFileCache* 
   // Drawing code that writes its own files writes them as this export does.
   std::optional<BulkWriteScope> bulk;
   if (mode == WriteMode::Bulk) bulk.emplace();
-  const bool kept = cache && !j.cacheKey.isEmpty();
+  bool kept = cache && !j.cacheKey.isEmpty();
   const auto fits = [&](const QByteArray& data) { return Fits(j.format, j.width, j.height, data); };
   QByteArray data;
+  t_drawingCut = false;
   if (kept && cache->Fetch(j.cacheKey, &data, fits, j.name, mode)) {
     j.made = PictureJob::Made::Taken;
   } else if (j.draw && j.draw(j.name, &data)) {
+    // Only what was drawn whole is kept for later exports.
+    kept = kept && !t_drawingCut;
     if (!data.isEmpty()) {
       // Only a whole picture of the object is kept; the cache's entry is
       // then linked where the picture goes, rather than written twice.

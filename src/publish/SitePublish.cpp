@@ -417,6 +417,12 @@ void PrepareForPublish(TXMLWebPage* page, bool render, QStringList* notes) {
           unturned = !note.isEmpty();
           if (notes && unturned) *notes << note;
         }
+        // A metafile drawn only as far as its budget went is named.
+        if (metafile && notes)
+          if (const QString cut = MetafileDrawingCut(NormalizeLocalPath(attr("previewfile"))); !cut.isEmpty())
+            *notes << S("%1: the picture was drawn only as far as its budget went (%2); the page shows what was "
+                        "drawn.")
+                          .arg(attr("src"), cut);
         if (c->IsResized() && (attrInt("resample") != 0 || c->IsTransformed())) {
           const QString preview = NormalizeLocalPath(attr("previewfile"));
           QString temp = attr("previewfile");

@@ -22,6 +22,7 @@
 #include "publish/gwGraphic.h"
 #include "publish/MetafilePictures.h"
 #include "platform/metafile/MetafileBudget.h"
+#include "common/MetafileBuilder.h"
 #include "common/PictureBytes.h"
 #include "common/TextDrawing.h"
 
@@ -492,6 +493,83 @@ TEST_F(RewrittenPictureTest, TheDrawingsOfAPageShareOneBudget) {
   EXPECT_EQ(pngs.size(), 2) << told.toStdString();
   EXPECT_EQ(shared.size(), 3) << told.toStdString();
   for (const QString& line : shared) EXPECT_TRUE(line.startsWith(dir_ + "square")) << line.toStdString();
+}
+
+// Metafiles of one page whose shared budget runs out: the pictures drawn
+// after it are drawn only as far as it went, and each is named so in the
+// export's notes; none of those is kept for a later export, so the same page
+// exported again with the budget whole (a quiet machine, another session)
+// draws every picture whole and names none.
+TEST_F(RewrittenPictureTest, MetafilesCutShortByThePagesBudgetAreNamedAndNotKept) {
+  constexpr int kEllipses = 60, kPictures = 6;
+  // Ellipses, then a black square over all: drawn whole, black in the middle.
+  const auto lateBlack = [](int variant) {
+    EmfBuilder b;
+    b.solidBrush(0xFFFFFF - variant, 1);
+    for (int k = 0; k < kEllipses; ++k) b.ellipse(k % 9, k % 7, 20 + k % 5, 20 + k % 3);
+    return b.solidBrush(0, 2).rectangle(0, 0, 96, 96).bytes();
+  };
+  for (int i = 0; i < kPictures; ++i) {
+    const QString file = dir_ + QStringLiteral("picture%1.emf").arg(i);
+    ASSERT_TRUE(writeFile(file, lateBlack(i)));
+    add(QStringLiteral("picture%1").arg(i), file, {96, 96}, {96, 96});
+  }
+  const QString siteFile = makeTempDir("cutsite") + "cut.wss";
+  ASSERT_TRUE(site_.SaveToFile(siteFile));
+  const MetafileLimits before = PageMetafileLimits();
+  struct Restore {
+    MetafileLimits limits;
+    ~Restore() {
+      SetPageMetafileLimits(limits);
+      SetDrawingThreads(0);
+    }
+  } restore{before};
+  SetDrawingThreads(1);
+  ClearDrawingCache();
+  // Whether each published picture is whole, and the pictures named cut.
+  const auto exportSite = [&](TXMLWebSite* site, std::vector<bool>* whole, QStringList* cut) {
+    TSitePublishInfo job;
+    job.OutputFolder = makeTempDir("out");
+    ASSERT_TRUE(PublishSite(site, &job, true)) << job.Errors().join('\n').toStdString();
+    const QString html = QString::fromUtf8(readFile(job.OutputFolder + site->GetPageAt(0)->GetFileName()));
+    *cut = job.Notes().filter("the picture was drawn only as far as its budget went");
+    whole->clear();
+    for (int i = 0; i < kPictures; ++i) {
+      const QString src = shownPicture(html, QStringLiteral("picture%1").arg(i));
+      QImage img;
+      ASSERT_TRUE(LoadPictureData(readFile(job.OutputFolder + src), &img)) << src.toStdString();
+      const QRgb mid = img.convertToFormat(QImage::Format_ARGB32).pixel(img.width() / 2, img.height() / 2);
+      whole->push_back(qAlpha(mid) > 128 && qGray(mid) < 64);
+    }
+  };
+  // The page may play about two of its pictures' records.
+  MetafileLimits limits = MetafileBudgetGroup::Default();
+  limits[MetafileCost::Records] = 2 * (kEllipses + 8) + 4;
+  SetPageMetafileLimits(limits);
+  std::vector<bool> whole;
+  QStringList cut;
+  exportSite(&site_, &whole, &cut);
+  int drawnWhole = 0;
+  for (int i = 0; i < kPictures; ++i) {
+    SCOPED_TRACE(i);
+    drawnWhole += whole[i];
+    const QStringList named = cut.filter(dir_ + QStringLiteral("picture%1.emf:").arg(i));
+    EXPECT_EQ(named.size(), whole[i] ? 0 : 1) << cut.join('\n').toStdString();
+    for (const QString& line : named)
+      EXPECT_TRUE(line.contains("(the work the page's pictures may take together was used up)")) << line.toStdString();
+  }
+  EXPECT_GE(drawnWhole, 1);
+  EXPECT_LE(drawnWhole, 2);
+
+  // Opened again and exported with the whole budget: every picture whole.
+  SetPageMetafileLimits(before);
+  TXMLWebSite again;
+  ASSERT_EQ(again.LoadFromFile(siteFile), 1);
+  CurrentSite = &again;
+  exportSite(&again, &whole, &cut);
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), true), kPictures);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+  CurrentSite = &site_;
 }
 
 }  // namespace
