@@ -430,11 +430,20 @@ bool SharedSheetHasSize(int points) {
   return false;
 }
 
+// The faces of fixed width documents name: a reader's browser that has none
+// of them sets their text in its own fixed-width face, not in a face whose
+// letters differ in width (code keeps its columns).
+bool FixedWidthFace(const QString& name) {
+  for (const char* face : {"Courier New", "Courier", "Lucida Console", "Consolas"})
+    if (sameText(name, face)) return true;
+  return false;
+}
+
 QByteArray GetBodyOnlyRunFontOpenTags(const TFontInfo& s, const TFontInfo& d, bool pxMode) {
   QByteArray attrs, style;
   if (!s.Jump && s.Color != d.Color) attrs += " color=" + colorAttr(s.Color);
   if (!sameText(s.FontName, "Symbol") && !sameText(s.FontName, "arial"))
-    attrs += " face=\"" + EscapeHTMLAttr(s.FontName) + "\"";
+    attrs += " face=\"" + EscapeHTMLAttr(s.FontName) + (FixedWidthFace(s.FontName) ? ", monospace" : "") + "\"";
   if (s.Size != d.Size) {
     if (pxMode || !SharedSheetHasSize(s.Size))
       style += "font-size:" + QByteArray::number(PointsToPixels(s.Size)) + "px;";

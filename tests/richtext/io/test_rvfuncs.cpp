@@ -207,6 +207,12 @@ TEST(RVFuncs, BodyOnlyWrapperAndRunTags) {
        "<font class=\"ws12\"><B>", "<font style=\"font-size:16px;\"><B>", "</B></font>"},
       {"other face", [](TFontInfo& f) { f.FontName = "Times New Roman"; },
        "<font face=\"Times New Roman\">", "<font face=\"Times New Roman\">", "</font>"},
+      // A fixed-width face falls back on the reader's own fixed-width face.
+      {"fixed width", [](TFontInfo& f) { f.FontName = "Courier New"; f.Size = 9; },
+       "<font face=\"Courier New, monospace\" class=\"ws9\">",
+       "<font face=\"Courier New, monospace\" style=\"font-size:12px;\">", "</font>"},
+      {"lucida", [](TFontInfo& f) { f.FontName = "lucida console"; },
+       "<font face=\"lucida console, monospace\">", "<font face=\"lucida console, monospace\">", "</font>"},
       {"ARIAL", [](TFontInfo& f) { f.FontName = "ARIAL"; }, "", "", ""},
       {"Symbol", [](TFontInfo& f) { f.FontName = "Symbol"; }, "", "", ""},
       {"all styles, superscript",
