@@ -30,6 +30,7 @@
 #include "platform/ParallelRun.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PreviewBuilder.h"
+#include "publish/PublishRecord.h"
 #include "publish/PublishRenderers.h"
 #include "richtext/textbox/RVTextBoxPicture.h"
 #include "richtext/textbox/RVTextBoxServices.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
   tavolin::RegisterComponentHtmlWriter();
   tavolin::RegisterPreviewBuilder();
   tavolin::RegisterRichTextBoxServices();
+  // What a publication's place received waits beside the site file for its save.
+  tavolin::KeepPublicationRecordsWithSiteFiles();
   AppPictureRenderer renderer;
   tavolin::SetPublishRenderer(&renderer);
   struct RendererScope {

@@ -210,6 +210,15 @@ void TXMLWebSite::NewSite() {
   AddPage(std::move(page));
 }
 
+namespace {
+SiteFileCompanion& siteFileCompanion() {
+  static SiteFileCompanion companion;
+  return companion;
+}
+}  // namespace
+
+void SetSiteFileCompanion(const SiteFileCompanion& companion) { siteFileCompanion() = companion; }
+
 int TXMLWebSite::LoadFromFile(const QString& path) {
   XmlDocument doc;
   XmlParseError error;
@@ -266,6 +275,7 @@ int TXMLWebSite::LoadFromFile(const QString& path) {
       p->HashStoredPassword();
     });
     sanitizeNames();
+    if (siteFileCompanion().fold) siteFileCompanion().fold(this, path);
     return slSite;
   }
   if (root.tagName() == QLatin1String("document") &&
@@ -398,6 +408,9 @@ bool TXMLWebSite::confirmOverwrite(const QString& path, DiskStamp* expected, boo
 }
 
 bool TXMLWebSite::writeSiteFile(const QString& path, DiskStamp expected, bool guarded) {
+  // What was kept beside the file this site read goes into it.
+  if (siteFileCompanion().fold && !disk_->key.isEmpty() && siteFileKey(path) == disk_->key)
+    siteFileCompanion().fold(this, path);
   SetAttr(QStringLiteral("version"), QStringLiteral("3.0"));
   UpdatePublishFlags();
   const QByteArray xml = doc_.toXml();
@@ -431,6 +444,7 @@ bool TXMLWebSite::writeSiteFile(const QString& path, DiskStamp expected, bool gu
         disk_->stamp = written;
       else if (!borrowedDisk_)
         *disk_ = DiskRecord{key, written};
+      if (siteFileCompanion().written) siteFileCompanion().written(path);
       return true;
     }
     if (!changedMeanwhile || round >= 2) {

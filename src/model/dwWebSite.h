@@ -39,6 +39,17 @@ enum TSiteLoadResult : int {
   slOldPage = 2,  // an older single-page ".tvl" file: the caller imports it
 };
 
+// What another layer keeps beside a site file for it (what the places a
+// publication went to received while the file was not saved): folded into
+// the site when the file is read, and before a save over the file the site
+// read or last wrote; dropped once a save has written the file.
+class TXMLWebSite;
+struct SiteFileCompanion {
+  std::function<void(TXMLWebSite* site, const QString& path)> fold;
+  std::function<void(const QString& path)> written;
+};
+void SetSiteFileCompanion(const SiteFileCompanion& companion);
+
 class TXMLWebSite {
  public:
   TXMLWebSite();

@@ -9,6 +9,9 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,37 +44,140 @@ bool isDigest(const QString& d) {
   return true;
 }
 
+constexpr qint64 kKeyBytes = 32;
+
+QString g_sealKeyNote;  // told once, under the key's lock
+
+QMutex& keyLock() {
+  static QMutex lock;
+  return lock;
+}
+
+// The key at path when one stands there as this program writes it: a
+// regular file of this user at the name itself, of a key's size, that no
+// one else may read. Anything else is read not at all; *unfit says what it
+// is (empty when nothing is there).
+bool readKey(const QString& path, QByteArray* key, QString* unfit) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat st {};
+  if (native.isEmpty() || ::lstat(native.constData(), &st) != 0) return false;
+  const auto judge = [&](const struct stat& s) {
+    if (!S_ISREG(s.st_mode))
+      *unfit = S_ISLNK(s.st_mode) ? S("is a symbolic link") : S("is no file");
+    else if (s.st_uid != ::getuid())
+      *unfit = S("belongs to another user");
+    else if (qint64(s.st_size) != kKeyBytes)
+      *unfit = S("holds %1 bytes, not the %2 of a key").arg(qint64(s.st_size)).arg(kKeyBytes);
+    else if ((s.st_mode & 077) != 0)
+      *unfit = S("could be read by other users");
+    return unfit->isEmpty();
+  };
+  if (!judge(st)) return false;
+  const FileHandle fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0) {
+    *unfit = S("cannot be read");
+    return false;
+  }
+  if (!judge(st)) return false;
+  QByteArray bytes(kKeyBytes, Qt::Uninitialized);
+  qint64 got = 0;
+  while (got < kKeyBytes) {
+    const ssize_t n = ::pread(fd.get(), bytes.data() + got, size_t(kKeyBytes - got), off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  if (got != kKeyBytes) {
+    *unfit = S("cannot be read");
+    return false;
+  }
+  *key = bytes;
+  return true;
+}
+
+// Writes a new key at path, readable by its owner alone from its creation,
+// synced, in place of whatever stood there.
+bool writeKey(const QString& path, const QByteArray& key, QString* why) {
+  const QByteArray native = QFile::encodeName(path);
+  const QByteArray temp = native + ".tvtmp-" + QByteArray::number(::getpid()) + '-' +
+                          QByteArray::number(QRandomGenerator::system()->generate(), 16);
+  FileHandle fd(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.isOpen()) {
+    *why = QString::fromLocal8Bit(::strerror(errno));
+    return false;
+  }
+  bool ok = ::fchmod(fd.get(), 0600) == 0;
+  qint64 done = 0;
+  while (ok && done < key.size()) {
+    const ssize_t n = ::write(fd.get(), key.constData() + done, size_t(key.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += n;
+  }
+  ok = ok && ::fsync(fd.get()) == 0;
+  if (ok) {
+    const int closing = fd.release();
+    ok = ::close(closing) == 0;
+  }
+  ok = ok && ::rename(temp.constData(), native.constData()) == 0;
+  if (!ok) {
+    *why = QString::fromLocal8Bit(::strerror(errno));
+    ::unlink(temp.constData());
+    return false;
+  }
+  const FileHandle dir(::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.isOpen()) ::fsync(dir.get());
+  return true;
+}
+
 // The key of this user's seals: kept in the user's data folder, readable by
 // the user alone; for a session without one, a key of the session's own.
 QByteArray sealKey() {
-  static QMutex lock;
   static QString keyFolder;
   static QByteArray key;
   static const QByteArray sessionKey = [] {
-    QByteArray k(32, Qt::Uninitialized);
+    QByteArray k(kKeyBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(k.data()), k.size() / 4);
     return k;
   }();
-  const QMutexLocker locked(&lock);
+  const QMutexLocker locked(&keyLock());
   const QString folder = UserDataFolder;
   if (!key.isEmpty() && folder == keyFolder) return key;
   keyFolder = folder;
   key.clear();
   if (!folder.isEmpty()) {
     const QString path = IncludeTrailingSlash(folder) + S("publish.key");
-    QByteArray stored;
-    if (IsOwnPlainFile(path) && ReadWholeFile(path, &stored) && stored.size() == 32) {
-      key = stored;
-    } else if (!QFileInfo::exists(path) && QDir().mkpath(folder)) {
-      QByteArray made(32, Qt::Uninitialized);
+    QString unfit;
+    if (!readKey(path, &key, &unfit) && QDir().mkpath(folder)) {
+      QByteArray made(kKeyBytes, Qt::Uninitialized);
       QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(made.data()), made.size() / 4);
-      if (WriteFileAtomic(path, made, nullptr, WriteMode::Synced) &&
-          QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        key = made;
+      QString why;
+      const bool written = writeKey(path, made, &why);
+      if (written) key = made;
+      if (!unfit.isEmpty()) {
+        g_sealKeyNote =
+            S("The key that vouches for this program's record of what each place received, %1, %2").arg(path, unfit);
+        g_sealKeyNote +=
+            written ? S(": a new key replaces it. The record of earlier publications still decides what is sent; "
+                        "the old files of renamed or removed pages it names are listed again once their pages "
+                        "are published anew, as every file is vouched for again when it is sent.")
+                    : S(", and a new key could not be written there (%1): this session vouches for what it "
+                        "records with a key of its own.")
+                          .arg(why);
+      }
     }
   }
   if (key.isEmpty()) key = sessionKey;
   return key;
+}
+
+QString takeSealKeyNote() {
+  (void)sealKey();
+  const QMutexLocker locked(&keyLock());
+  QString note;
+  note.swap(g_sealKeyNote);
+  return note;
 }
 
 // What vouches that this program recorded an entry of a place for this user.
@@ -222,8 +328,13 @@ PlaceFiles ReadPlaceFiles(const TXMLWebSite* site, const QString& place, QString
       if (dropped && dropped->size() < 100) *dropped << ShownFileName(r.name);
       continue;
     }
-    // A file whose digest is spoilt counts as never received: it goes again.
-    if (!isDigest(r.digest) || files.Find(r.name)) continue;
+    // A file the place may hold anything under goes again, as does one
+    // whose digest is spoilt (that one counts as never received).
+    if (f.attribute(S("unknown")) == S("1"))
+      r.digest.clear();
+    else if (!isDigest(r.digest))
+      continue;
+    if (files.Find(r.name)) continue;
     r.own = f.attribute(S("seal")) == seal.Of(r);
     files.Received(r);
   }
@@ -245,7 +356,11 @@ void WritePlaceFiles(TXMLWebSite* site, const QString& place, const PlaceFiles& 
   for (const ReceivedFile& f : files.Files()) {
     XmlElement fe = doc.createElement(kFile);
     fe.setAttribute(S("name"), f.name);
-    fe.setAttribute(S("digest"), f.digest);
+    // Older programs read an entry without a digest as a file never received.
+    if (f.Unknown())
+      fe.setAttribute(S("unknown"), S("1"));
+    else
+      fe.setAttribute(S("digest"), f.digest);
     if (!f.pageId.isEmpty()) fe.setAttribute(S("page"), f.pageId);
     if (f.own) fe.setAttribute(S("seal"), seal.Of(f));
     e.appendChild(fe);
@@ -285,7 +400,8 @@ void RecordPublication(TXMLWebSite* site, const TSitePublishInfo& job, bool comp
     // Only what the server answered for: a file whose transfer began and was
     // never confirmed may be anything there now.
     if (confirmedOnly && !job.IsConfirmed(s.list, s.target)) {
-      if (job.WasBegun(s.list, s.target)) files.Forget(name);
+      if (job.WasBegun(s.list, s.target) && IsPublishedFilePath(name))
+        files.Received({name, QString(), page ? s.page->GetId() : QString()});
       continue;
     }
     if (page && (job.PageFailed(s.page) || !job.PageWritten(s.page))) continue;
@@ -296,7 +412,248 @@ void RecordPublication(TXMLWebSite* site, const TSitePublishInfo& job, bool comp
     if (!IsPublishedFilePath(name)) continue;
     files.Received({name, s.digest, page ? s.page->GetId() : QString()});
   }
-  WritePlaceFiles(site, job.Place, files);
+  // A journal that cannot be written keeps what the publication's start
+  // wrote there: every file it sent is unknown, which costs a resend.
+  (void)KeepPlaceFiles(site, job.Place, files);
 }
+
+// ---- the journal ------------------------------------------------------------------
+
+namespace {
+
+// The first line: what the file is, and the digest of the site file it was
+// written against (a save since makes it old news).
+const QByteArray kJournalHead = "tavolin-publication-record\t1\t";
+// Far beyond the record of the largest site: no journal of this program.
+constexpr qint64 kMaxJournalBytes = qint64(1) << 28;
+
+QByteArray field(const QString& text) {
+  QByteArray b = text.toUtf8();
+  b.replace('%', "%25");
+  b.replace('\t', "%09");
+  b.replace('\n', "%0A");
+  b.replace('\r', "%0D");
+  return b;
+}
+
+QString unfield(const QByteArray& b) { return QString::fromUtf8(QByteArray::fromPercentEncoding(b)); }
+
+// "name \t digest \t page \t seal" of an entry; the seal only for the
+// program's own entries, as the site file keeps them.
+QByteArray entryFields(const ReceivedFile& f, Sealer& seal) {
+  return field(f.name) + '\t' + f.digest.toLatin1() + '\t' + field(f.pageId) + '\t' +
+         (f.own ? seal.Of(f).toLatin1() : QByteArray());
+}
+
+// The entry those fields give; false when they give none the record keeps.
+bool readEntry(const QList<QByteArray>& parts, qsizetype at, Sealer& seal, ReceivedFile* out) {
+  if (parts.size() != at + 4) return false;
+  ReceivedFile r{unfield(parts.at(at)), QString::fromLatin1(parts.at(at + 1)), unfield(parts.at(at + 2)), false};
+  if (!IsPublishedFilePath(r.name) || (!r.digest.isEmpty() && !isDigest(r.digest))) return false;
+  r.own = !parts.at(at + 3).isEmpty() && QString::fromLatin1(parts.at(at + 3)) == seal.Of(r);
+  *out = r;
+  return true;
+}
+
+QString siteFileDigest(const QString& siteFile) {
+  const int fd = OpenRegularFile(siteFile);
+  if (fd < 0) return QString();
+  const FileHandle owned(fd);
+  return OpenFileDigest(fd);
+}
+
+struct JournalPlaces {
+  QStringList order;  // least recently kept first
+  QHash<QString, PlaceFiles> files;
+  void Set(const QString& place, const PlaceFiles& f) {
+    order.removeAll(place);
+    order << place;
+    files.insert(place, f);
+  }
+};
+
+// The places the journal at path keeps when it was written against the
+// site file whose digest is base. A line cut short (the last, after a
+// crash) and a place whose record was not written whole are left out.
+bool readJournal(const QString& path, const QString& base, JournalPlaces* out) {
+  const QByteArray native = QFile::encodeName(path);
+  if (native.isEmpty()) return false;
+  const FileHandle fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  struct stat st {};
+  if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
+      qint64(st.st_size) > kMaxJournalBytes)
+    return false;
+  QByteArray bytes;
+  if (!ReadOpenFile(fd.get(), &bytes) || bytes.size() > kMaxJournalBytes) return false;
+  return ParsePublicationJournal(bytes, base, [out](const QString& place, const PlaceFiles& files) {
+    out->Set(place, files);
+  });
+}
+
+QByteArray journalBytes(const QString& base, const JournalPlaces& places) {
+  QByteArray out = kJournalHead + base.toLatin1() + '\n';
+  for (const QString& place : places.order) {
+    const PlaceFiles& files = places.files[place];
+    Sealer seal(place);
+    out += "place\t" + field(place) + '\n';
+    for (const ReceivedFile& f : files.Files()) out += "file\t" + entryFields(f, seal) + '\n';
+    out += "end\n";
+  }
+  return out;
+}
+
+void removeJournalOf(const QString& siteFile) {
+  const QByteArray native = QFile::encodeName(PublicationJournalPath(siteFile));
+  struct stat st {};
+  if (!native.isEmpty() && ::lstat(native.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(native.constData());
+}
+
+}  // namespace
+
+bool ParsePublicationJournal(const QByteArray& bytes, const QString& base,
+                             const std::function<void(const QString& place, const PlaceFiles& files)>& kept) {
+  const qsizetype headEnd = bytes.indexOf('\n');
+  if (headEnd < 0 || bytes.left(headEnd) != kJournalHead + base.toLatin1() || base.isEmpty()) return false;
+  JournalPlaces places;
+  QHash<QString, std::shared_ptr<Sealer>> seals;
+  const auto sealOf = [&seals](const QString& place) -> Sealer& {
+    std::shared_ptr<Sealer>& s = seals[place];
+    if (!s) s = std::make_shared<Sealer>(place);
+    return *s;
+  };
+  QString current;  // the place whose record is being read
+  bool inPlace = false;
+  PlaceFiles files;
+  qsizetype at = headEnd + 1;
+  for (;;) {
+    const qsizetype end = bytes.indexOf('\n', at);
+    if (end < 0) break;  // what follows the last line break was cut short
+    const QByteArray line = bytes.mid(at, end - at);
+    at = end + 1;
+    const QList<QByteArray> parts = line.split('\t');
+    const QByteArray& tag = parts.first();
+    if (tag == "place" && parts.size() == 2) {
+      current = unfield(parts.at(1));
+      inPlace = !current.isEmpty();
+      files = PlaceFiles();
+    } else if (tag == "file" && inPlace) {
+      ReceivedFile r;
+      if (readEntry(parts, 1, sealOf(current), &r) && !files.Find(r.name)) files.Received(r);
+    } else if (tag == "end" && inPlace) {
+      places.Set(current, files);
+      inPlace = false;
+      files = PlaceFiles();
+    } else if (tag == "sent" && parts.size() >= 2) {
+      // A confirmation counts for the record of its place written before it.
+      const QString place = unfield(parts.at(1));
+      ReceivedFile r;
+      const auto it = places.files.find(place);
+      if (it != places.files.end() && readEntry(parts, 2, sealOf(place), &r) && !r.Unknown()) it->Received(r);
+    }
+  }
+  for (const QString& place : places.order) kept(place, places.files[place]);
+  return true;
+}
+
+QString PublicationJournalPath(const QString& siteFile) {
+  const QFileInfo info(siteFile);
+  return IncludeTrailingSlash(info.path()) + QLatin1Char('.') + info.fileName() + S(".tavolin-record");
+}
+
+bool KeepPlaceFiles(TXMLWebSite* site, const QString& place, const PlaceFiles& files, QString* error) {
+  if (!site || place.isEmpty()) return true;
+  KeepPublicationRecordsWithSiteFiles();
+  WritePlaceFiles(site, place, files);
+  const QString siteFile = site->GetFileName();
+  if (siteFile.isEmpty()) return true;
+  // The places published to since the last save, this one now.
+  const QString base = siteFileDigest(siteFile);
+  const QString path = PublicationJournalPath(siteFile);
+  JournalPlaces places;
+  if (!base.isEmpty()) (void)readJournal(path, base, &places);
+  places.Set(place, files);
+  // Against a site file that cannot be read, nothing: an opening can use it
+  // no more than it can open the file.
+  QString why;
+  if (!base.isEmpty() && WriteFileAtomic(path, journalBytes(base, places), &why, WriteMode::Synced)) return true;
+  if (error)
+    *error = S("The record of what the place receives cannot be kept beside the site file (%1: %2).")
+                 .arg(path, base.isEmpty() ? S("the site file cannot be read") : why);
+  return false;
+}
+
+PublicationJournal::~PublicationJournal() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void PublicationJournal::Confirmed(const QString& name) {
+  const QMutexLocker locked(&lock_);
+  const QByteArray line = lines_.value(name);
+  if (fd_ < 0 || line.isEmpty()) return;
+  qsizetype done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd_, line.constData() + done, size_t(line.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the start's record stands: the file is unknown
+    done += n;
+  }
+}
+
+bool BeginPublicationRecord(TXMLWebSite* site, TSitePublishInfo* job, QString* error) {
+  if (!site || !job || job->Place.isEmpty()) return true;
+  PlaceFiles files = job->Held;
+  for (const QString& name : job->DroppedEntries()) files.Forget(name);
+  QHash<QString, const TSitePublishInfo::SentFile*> sent;
+  for (const TSitePublishInfo::SentFile& s : job->SentFiles()) sent.insert(job->PlaceName(s.list, s.target), &s);
+  auto journal = std::make_shared<PublicationJournal>();
+  Sealer seal(job->Place);
+  const QByteArray place = field(job->Place);
+  for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links}) {
+    for (const TPublishPair& p : job->Pairs(list)) {
+      if (job->IsFailed(list, p.target)) continue;
+      const QString name = job->PlaceName(list, p.target);
+      if (!IsPublishedFilePath(name)) continue;
+      const TSitePublishInfo::SentFile* s = sent.value(name);
+      const QString page = s && s->page ? s->page->GetId() : QString();
+      files.Received({name, QString(), page});
+      if (s && !s->digest.isEmpty())
+        journal->lines_.insert(name, "sent\t" + place + '\t' + entryFields({name, s->digest, page}, seal) + '\n');
+    }
+  }
+  if (!KeepPlaceFiles(site, job->Place, files, error)) {
+    // Nothing goes: the record stays as it was.
+    WritePlaceFiles(site, job->Place, job->Held);
+    return false;
+  }
+  job->RecordBegun = true;
+  if (!site->GetFileName().isEmpty()) {
+    const QByteArray native = QFile::encodeName(PublicationJournalPath(site->GetFileName()));
+    journal->fd_ = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  }
+  job->Journal = journal;
+  return true;
+}
+
+void FoldPublicationJournal(TXMLWebSite* site, const QString& path) {
+  if (!site || path.isEmpty()) return;
+  const QString journal = PublicationJournalPath(path);
+  struct stat st {};
+  if (::lstat(QFile::encodeName(journal).constData(), &st) != 0) return;
+  JournalPlaces places;
+  if (!readJournal(journal, siteFileDigest(path), &places)) return;
+  for (const QString& place : places.order) WritePlaceFiles(site, place, places.files[place]);
+}
+
+void KeepPublicationRecordsWithSiteFiles() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SiteFileCompanion companion;
+    companion.fold = [](TXMLWebSite* site, const QString& path) { FoldPublicationJournal(site, path); };
+    companion.written = [](const QString& path) { removeJournalOf(path); };
+    SetSiteFileCompanion(companion);
+  });
+}
+
+QString TakeSealKeyNote() { return takeSealKeyNote(); }
 
 }  // namespace tavolin

@@ -12,12 +12,23 @@
 // ("published", below "site") that older programs ignore. The marks older
 // programs left on pages and the site ("pp", "cp", "pubfile", "removedpages")
 // describe no place: a place this record does not know starts empty.
+//
+// A publication keeps the record of its place before its first file goes,
+// with every file it is to send marked unknown, and each file the server
+// confirms as it comes: beside the site file (its journal), where the next
+// opening of the site file and its next save fold it in. A crash, a kill or
+// a power cut then costs files sent again, never a file taken for sent.
+// The site file itself is written only by a save, so the user's unsaved
+// edits stay out of it.
 
 #include <QByteArray>
 #include <QHash>
+#include <QMutex>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace tavolin {
 
@@ -51,6 +62,10 @@ struct ReceivedFile {
   // a site file brought from elsewhere may count for what is sent, never
   // for a file the user is told about.
   bool own = true;
+  // The place may hold anything under the name (a file whose transfer may
+  // have begun and was never confirmed): it is sent again, and it is no
+  // name the place never received.
+  bool Unknown() const { return digest.isEmpty(); }
 };
 
 // What one place holds, in the order the files were first sent. Each step
@@ -104,5 +119,65 @@ void RecordPublication(TXMLWebSite* site, const TSitePublishInfo& job, bool comp
 
 // How many places the record keeps.
 constexpr int kMaxRecordedPlaces = 32;
+
+// ---- the journal beside the site file -------------------------------------------
+
+// Where the record of a site file's places waits for the next save: a hidden
+// file beside it (".club.wss.tavolin-record" beside "club.wss").
+QString PublicationJournalPath(const QString& siteFile);
+
+// Keeps what place holds now with the site: in its record and, for a site
+// that has a file, in the journal beside it (written whole and synced).
+// False, with *error, when the journal could not be written; the site's
+// record is changed all the same.
+bool KeepPlaceFiles(TXMLWebSite* site, const QString& place, const PlaceFiles& files, QString* error = nullptr);
+
+// The confirmations of an upload, written to the journal as they come
+// (appended, not synced: one a power cut loses costs a resend). Any thread.
+class PublicationJournal {
+ public:
+  PublicationJournal() = default;
+  ~PublicationJournal();
+  PublicationJournal(const PublicationJournal&) = delete;
+  PublicationJournal& operator=(const PublicationJournal&) = delete;
+  // The server confirmed the file of that name below the place.
+  void Confirmed(const QString& name);
+
+ private:
+  friend bool BeginPublicationRecord(TXMLWebSite*, TSitePublishInfo*, QString*);
+  QMutex lock_;
+  int fd_ = -1;
+  QHash<QString, QByteArray> lines_;  // name -> the line that records it received
+};
+
+// Before the first file of an upload goes: each file the job is to send is
+// marked unknown in the record of the job's place, kept as KeepPlaceFiles
+// keeps it, and the job's confirmations go to the journal as they come.
+// False, with *error, when the journal could not be written: nothing may be
+// sent then. A site that was never saved keeps its record in memory only,
+// until the save that gives it a file.
+bool BeginPublicationRecord(TXMLWebSite* site, TSitePublishInfo* job, QString* error);
+
+// The places a journal's bytes keep, each with its record, in the order
+// they were kept, when the bytes are a journal written against the site
+// file whose content digest (ContentDigest) is base; false otherwise.
+bool ParsePublicationJournal(const QByteArray& bytes, const QString& base,
+                             const std::function<void(const QString& place, const PlaceFiles& files)>& kept);
+
+// The journal beside the site file path folded into the site's record: each
+// place it names takes the record the journal keeps. A journal written
+// against another state of the site file (saved since) is left out.
+void FoldPublicationJournal(TXMLWebSite* site, const QString& path);
+
+// Makes every opening of a site file fold its journal in, every save over
+// the site file a site read fold it in first, and every save remove the
+// journal its file no longer needs. The program calls it at start; the
+// record's own functions call it too.
+void KeepPublicationRecordsWithSiteFiles();
+
+// Once, after the key that seals this user's record entries (publish.key in
+// the user's data folder) was found unfit and replaced: what that means, in
+// words. Empty otherwise.
+QString TakeSealKeyNote();
 
 }  // namespace tavolin

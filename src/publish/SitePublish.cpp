@@ -159,8 +159,8 @@ void nameOldPageFiles(TXMLWebSite* site, TSitePublishInfo* job) {
     // Named only when it is this program's file there: an entry this
     // user's program did not record, or a folder's file that no longer
     // holds the bytes written, names nothing and leaves the record.
-    const bool holds =
-        f.own && (!job->LocalCopy || PlacedFileDigest(job->OutputFolder + f.name) == f.digest);
+    const bool holds = f.own && (!job->LocalCopy || (!f.Unknown() &&
+                                                      PlacedFileDigest(job->OutputFolder + f.name) == f.digest));
     if (!holds) {
       job->AddDroppedEntry(f.name);
       continue;
@@ -505,6 +505,8 @@ void PrepareForPublish(TXMLWebPage* page, bool render, QStringList* notes) {
 
 bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   if (!site || !job) return false;
+  // The record this publication keeps waits beside the site file for its save.
+  KeepPublicationRecordsWithSiteFiles();
   // Relative references are the site's own; the many output files are
   // written without a sync each (they can be written again).
   const ReferenceFolderScope references(
@@ -532,6 +534,8 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     job->AddNote(S("The site file's record of this place names a file that is no plain file name, left out: ") +
                  name);
   for (const QString& note : TakeOpeningNotes(site)) job->AddNote(note);
+  if (!job->Place.isEmpty())
+    if (const QString note = TakeSealKeyNote(); !note.isEmpty()) job->AddNote(note);
   // Changed files only writes what a publication of all files writes, and
   // leaves out each file the place holds as it is: one rule, the place's.
   struct LeaveBack {

@@ -87,11 +87,18 @@ void TSitePublishInfo::Clear() {
   begun_.clear();
   confirmed_.clear();
   unchanged_ = 0;
+  RecordBegun = false;
+  Journal.reset();
 }
 
 QString TSitePublishInfo::PlaceName(TPublishList list, const QString& target) const {
   return (list == TPublishList::Pictures ? PicturePrefix() : list == TPublishList::Links ? LinkPrefix() : QString()) +
          target;
+}
+
+void TSitePublishInfo::MarkConfirmed(TPublishList list, const QString& target) {
+  confirmed_.insert(key(list, target));
+  if (Journal) Journal->Confirmed(PlaceName(list, target));
 }
 
 QString TSitePublishInfo::HeldDigest(TPublishList list, const QString& target) const {

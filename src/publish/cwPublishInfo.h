@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "model/SiteReferences.h"
@@ -68,6 +69,13 @@ class TSitePublishInfo {
   bool LeaveHeldFiles = false;
   // Written into a local folder (pages are then in no list).
   bool LocalCopy = false;
+  // Set once the record of the place holds every file this upload sends as
+  // unknown (BeginPublicationRecord); the end of the publication, however
+  // it ended, records what the server confirmed.
+  bool RecordBegun = false;
+  // Where the upload's confirmations are kept as they come; none for a
+  // site never saved.
+  std::shared_ptr<PublicationJournal> Journal;
   // The name a listed file has below the place ("images/a.gif").
   QString PlaceName(TPublishList list, const QString& target) const;
   // The digest of what the place holds under a listed file's name; empty
@@ -98,7 +106,8 @@ class TSitePublishInfo {
   // that was never confirmed is unknown on the server. Written by the
   // upload's thread, read once it has ended.
   void MarkBegun(TPublishList list, const QString& target) { begun_.insert(key(list, target)); }
-  void MarkConfirmed(TPublishList list, const QString& target) { confirmed_.insert(key(list, target)); }
+  // Also written to the journal of the place's record at once.
+  void MarkConfirmed(TPublishList list, const QString& target);
   bool WasBegun(TPublishList list, const QString& target) const { return begun_.contains(key(list, target)); }
   bool AnyBegun() const { return !begun_.isEmpty(); }
   bool IsConfirmed(TPublishList list, const QString& target) const {

@@ -74,6 +74,12 @@ class FtpTestServer {
     // number); one more is answered "421 Too many connections from the
     // same IP address." and closed.
     int maxConnectionsPerIp = 0;
+    // pyftpdlib: once this many bytes of the first upload whose name matches
+    // the shell pattern holdInUploadOf have arrived and been written, the
+    // server writes "held <path below root>" to its events and answers
+    // nothing more until it is stopped (a transfer that never ends).
+    qint64 holdAfterBytes = 0;
+    QString holdInUploadOf = QStringLiteral("*");
   };
 
   // The folder it serves and its events file live in a fresh temporary folder.
@@ -137,6 +143,8 @@ class FtpTestServer {
     env.insert(QStringLiteral("FTP_TEST_STOP_BYTES"), QString::number(options.stopAfterBytes));
     env.insert(QStringLiteral("FTP_TEST_STOP_IN"), options.stopInUploadOf);
     env.insert(QStringLiteral("FTP_TEST_MAX_PER_IP"), QString::number(options.maxConnectionsPerIp));
+    env.insert(QStringLiteral("FTP_TEST_HOLD_BYTES"), QString::number(options.holdAfterBytes));
+    env.insert(QStringLiteral("FTP_TEST_HOLD_IN"), options.holdInUploadOf);
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
@@ -319,7 +327,7 @@ class FtpTestServer {
   }
 
   static constexpr const char* kScript = R"PY(
-import os, sys, threading
+import os, sys, threading, time
 try:
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler
@@ -336,6 +344,9 @@ first_answers = table("FTP_TEST_FIRST_ANSWERS")
 fail_handshakes = [int(n) for n in os.environ.get("FTP_TEST_FAIL_HANDSHAKES", "").split(",") if n]
 stop_bytes = int(os.environ.get("FTP_TEST_STOP_BYTES", "0"))
 stop_in = os.environ.get("FTP_TEST_STOP_IN", "*")
+hold_bytes = int(os.environ.get("FTP_TEST_HOLD_BYTES", "0"))
+hold_in = os.environ.get("FTP_TEST_HOLD_IN", "*")
+holding = [False]
 answers_from = int(os.environ.get("FTP_TEST_ANSWERS_FROM", "1"))
 fail_bytes = int(os.environ.get("FTP_TEST_FAIL_BYTES", "0"))
 fail_reply = os.environ.get("FTP_TEST_FAIL_REPLY", "451 Failure writing to local file.")
@@ -376,6 +387,8 @@ class Handler(base):
                 return
         if cmd in ("STOR", "APPE") and fnmatch.fnmatchcase(arg, stop_in):
             stopping[0] = True
+        if cmd in ("STOR", "APPE") and fnmatch.fnmatchcase(arg, hold_in):
+            holding[0] = True
         return base.process_command(self, cmd, *args, **kwargs)
     def pre_process_command(self, line, cmd, arg):
         self._last_arg = arg or ""
@@ -411,6 +424,14 @@ class Dtp(base.dtp_handler):
             except Exception:
                 pass
             os._exit(0)
+        if hold_bytes > 0 and holding[0] and self.tot_bytes_received >= hold_bytes:
+            try:
+                self.file_obj.flush()
+            except Exception:
+                pass
+            event("held " + os.path.relpath(self.file_obj.name, root))
+            while True:
+                time.sleep(1)
 Handler.dtp_handler = Dtp
 auth = DummyAuthorizer()
 auth.add_user(user, password, root, perm="elradfmwMT")

@@ -14,6 +14,9 @@
 // Test programs of the layers with a browser define it: the schemes the
 // browser engine must know before the application object exists.
 void RegisterTestSchemes() __attribute__((weak));
+// A test program may serve as the program a test of its own starts (and
+// kills): run with TAVOLIN_TEST_CHILD set, it runs that instead of its tests.
+int RunTestChild(const char* name) __attribute__((weak));
 
 namespace {
 // No poll a test scheduled may fire into the next test.
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (RegisterTestSchemes) RegisterTestSchemes();
   QApplication app(argc, argv);
+  if (const char* child = getenv("TAVOLIN_TEST_CHILD"); child && *child && RunTestChild) return RunTestChild(child);
   ::testing::UnitTest::GetInstance()->listeners().Append(new DropTimersAtTestEnd);
   const int result = RUN_ALL_TESTS();
   tavolin::test::DropTestTimers();

@@ -154,9 +154,9 @@ TEST_F(PublishRecordTest, TheRecordsWorkGrowsWithItsFilesOnly) {
 }
 
 // A publication to a server that ended before its end (a failure, Stop, the
-// window closed): the record takes every file the server confirmed, drops
-// the one whose transfer was cut (the server may hold anything under its
-// name now), and keeps what it said of the files never begun.
+// window closed): the record takes every file the server confirmed, marks
+// unknown the one whose transfer was cut (the server may hold anything
+// under its name now), and keeps what it said of the files never begun.
 TEST_F(PublishRecordTest, AnUploadThatEndedEarlyRecordsWhatTheServerConfirmed) {
   TXMLWebSite site;
   site.NewSite();
@@ -181,7 +181,9 @@ TEST_F(PublishRecordTest, AnUploadThatEndedEarlyRecordsWhatTheServerConfirmed) {
   const PlaceFiles now = ReadPlaceFiles(&site, place);
   ASSERT_TRUE(now.Find(QStringLiteral("images/a.gif")));
   EXPECT_EQ(now.Find(QStringLiteral("images/a.gif"))->digest, newDigest);
-  EXPECT_FALSE(now.Find(QStringLiteral("images/b.gif")));
+  // The cut file may be anything there: it goes again, through its temporary name.
+  ASSERT_TRUE(now.Find(QStringLiteral("images/b.gif")));
+  EXPECT_TRUE(now.Find(QStringLiteral("images/b.gif"))->Unknown());
   ASSERT_TRUE(now.Find(QStringLiteral("images/c.gif")));
   EXPECT_EQ(now.Find(QStringLiteral("images/c.gif"))->digest, oldDigest);
   EXPECT_FALSE(now.Find(QStringLiteral("images/d.gif")));

@@ -764,7 +764,9 @@ bool TfrmEditMain::QuerySaveChanges() {
   const bool named = !CurrentSite->GetFileName().isEmpty();
   const QString name = named ? CurrentSite->GetSiteName() : QStringLiteral("untitled");
   QString question = QStringLiteral("Save changes to %1? ").arg(name);
-  if (CurrentSite->GetPublicationsUnsaved())
+  // A saved site keeps its publications' record beside its file until the
+  // next save; one never saved keeps it in memory only.
+  if (CurrentSite->GetPublicationsUnsaved() && !named)
     question += QStringLiteral(
         "\r\n\r\nThe publications since the last save are unsaved too: without them the next publication of "
         "changed files only sends again what was published since.");

@@ -16,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/Folders.h"
 #include "publish/ComponentHtml.h"
+#include "publish/PublishRecord.h"
 
 namespace tavolin {
 
@@ -32,6 +33,7 @@ TfrmMain::TfrmMain(const QString& siteFile, QWidget* parent)
   bounds_ = QRect(0, 0, 800, 600);
   InitPaths();
   RegisterComponentHtmlWriter();
+  KeepPublicationRecordsWithSiteFiles();
   ReadSettings();
 
   delete RecentFiles;

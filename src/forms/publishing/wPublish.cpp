@@ -564,9 +564,10 @@ bool TfrmPublish::publishFtp() {
       if (succeeded) {
         MarkSitePublished(site_, job);
         recorded_ = true;
-      } else if (job->AnyBegun()) {
-        // Failed, stopped or closed: what the server confirmed counts, and
-        // the file cut is no longer taken for what the server holds.
+      } else if (job->AnyBegun() || job->RecordBegun) {
+        // Failed, stopped or closed: what the server confirmed counts, the
+        // file cut is unknown there, and the files that never went are
+        // recorded as they were before.
         RecordPublication(site_, *job, false);
         recorded_ = true;
       }

@@ -4,6 +4,7 @@
 #include "model/gwGlobal.h"
 #include "platform/FtpSession.h"
 #include "publish/cwFtpUpload.h"
+#include "publish/PublishRecord.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
 
@@ -171,6 +172,22 @@ void TfrmPublishState::StartPublish() {
     upload_->Run();
     pb1->setValue(0);
     pb1->hide();
+    btnOK->setEnabled(true);
+    btnStop->setEnabled(false);
+    emit Ended();
+    return;
+  }
+  // Before the first file goes, the record of the place holds every file
+  // of this upload as unknown: a publication cut short by a crash or a kill
+  // then costs files sent again, never a file taken for sent.
+  QString recordError;
+  if (site && !BeginPublicationRecord(site, job_.get(), &recordError)) {
+    Log(recordError);
+    Log(QStringLiteral("Nothing was sent: should the program end while files go, the next publication of "
+                       "changed files only would take them for the files the server had before."));
+    Log(QString());
+    Log(QStringLiteral("Publishing Failed ! "));
+    pb1->setValue(0);
     btnOK->setEnabled(true);
     btnStop->setEnabled(false);
     emit Ended();

@@ -941,8 +941,9 @@ TEST(EditorWindow, PublishingKeepsThePageShownAndRenamesItsNodes) {
 
 // Publishing a saved site keeps what the place received with the site at
 // once, so Exit asks nothing; with edits of the user's unsaved the record
-// waits for them and the question says so; a site file another program
-// changed since is not written over without asking.
+// waits beside the site file for the next save, so the question is only
+// about the edits; a site file another program changed since is not
+// written over without asking.
 TEST(EditorWindow, APublicationIsSavedWithASavedSiteAndExitAsksOnlyAboutEdits) {
   Doubles doubles;
   EditorFixture f;
@@ -977,16 +978,17 @@ TEST(EditorWindow, APublicationIsSavedWithASavedSiteAndExitAsksOnlyAboutEdits) {
   CurrentSite->SetModified(true);
   f.editor->actFilePublishExecute();
   EXPECT_TRUE(CurrentSite->GetPublicationsUnsaved());
+  EXPECT_TRUE(QFileInfo::exists(PublicationJournalPath(file)));
   doubles.boxes->answers = {IDCANCEL};
   EXPECT_FALSE(f.editor->QuerySaveChanges());
   ASSERT_EQ(doubles.boxes->boxes.size(), 1);
-  EXPECT_EQ(doubles.boxes->boxes[0].text,
-            "Save changes to demo? \r\n\r\nThe publications since the last save are unsaved too: without them the "
-            "next publication of changed files only sends again what was published since.");
+  EXPECT_EQ(doubles.boxes->boxes[0].text, "Save changes to demo? ");
   doubles.boxes->answers = {IDYES};
   EXPECT_TRUE(f.editor->QuerySaveChanges());
   EXPECT_FALSE(CurrentSite->IsChanged());
   EXPECT_FALSE(CurrentSite->GetPublicationsUnsaved());
+  EXPECT_FALSE(QFileInfo::exists(PublicationJournalPath(file)));  // the save holds it
+  EXPECT_GT(recordOnDisk(), 0);
 
   // Another program wrote the site file since: the publication asks before
   // writing over it, and No keeps the record in the window, unsaved.
@@ -1009,6 +1011,18 @@ TEST(EditorWindow, APublicationIsSavedWithASavedSiteAndExitAsksOnlyAboutEdits) {
   QFile in(file);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   EXPECT_EQ(in.readAll(), theirs);
+
+  // A site never saved keeps its record in memory only: the question says so.
+  f.editor->NewSite();
+  QDir(folder).removeRecursively();
+  f.editor->actFilePublishExecute();
+  doubles.boxes->boxes.clear();
+  doubles.boxes->answers = {IDCANCEL};
+  EXPECT_FALSE(f.editor->QuerySaveChanges());
+  EXPECT_EQ(doubles.boxes->texts(),
+            QStringList{"Save changes to untitled? \r\n\r\nThe publications since the last save are unsaved too: "
+                        "without them the next publication of changed files only sends again what was published "
+                        "since."});
   EditorDialogs().publish = nullptr;
 }
 
