@@ -46,6 +46,8 @@ EDITS = {
     'bench_site': ('    if (site.LoadFromFile(g_site) != 1) return tavolin::bench::Fail(state, "cannot open the site");\n'
                    '    benchmark::DoNotOptimize(site.GetPageCount());\n',
                    '    benchmark::DoNotOptimize(site.GetPageCount());\n', 'BM_OpenSite'),
+    'bench_ftp_publish': ('for (const QString& p : pages) job->AddRootFile(folder + p, p);',
+                          'for (const QString& p : pages.mid(1)) job->AddRootFile(folder + p, p);', '^plain/'),
     'bench_rvtable': ('if (t->CellEditor() != ed) Fail(state, "the cell\'s editor closed");',
                       'if (true) Fail(state, "the cell\'s editor closed");', 'BM_TableKeystrokeInCellEditor'),
 }
