@@ -356,7 +356,8 @@ const char kWalkerScript[] = R"JS(
     return pt;
   };
   // The style a copy of element j gets for its face and white space.
-  const ownStyle = j => (fixedSize[j] !== undefined ? 'font-family:monospace;font-size:' + fixedSize[j] + 'pt;' : '') +
+  const ownStyle = j => (fixedSize[j] !== undefined ? 'font-family:monospace;' : '') +
+                        (fixedSize[j] > 0 ? 'font-size:' + fixedSize[j] + 'pt;' : '') +
                         (keptSpace[j] !== undefined ? 'white-space:' + keptSpace[j] + ';' : '');
 
   // ---- styles ----
@@ -369,7 +370,10 @@ const char kWalkerScript[] = R"JS(
   // it (in points a text box draws no larger): the size where the face
   // starts or its size changes. Blocks and spans whose white space the page
   // keeps say how, where that starts.
+  // (In a heading, which a text box sets in its own size, code takes the
+  // face alone.)
   const fixedSize = new Array(count), fixedFace = new Array(count).fill(false), keptSpace = new Array(count);
+  const inHeading = new Array(count).fill(false);
   const veiled = new Array(count), contentHidden = new Array(count), boxed = new Array(count);
   const floatItem = new Array(count).fill(false), marked = new Array(count).fill(true);
   // Boxes set in a row of flexible boxes, and those that set their children so.
@@ -410,10 +414,11 @@ const char kWalkerScript[] = R"JS(
                cs.clip !== 'auto';
     if (last[i] > i) preformatted[i] = cs.whiteSpace.startsWith('pre');
     fixedFace[i] = fixedWidth(cs.fontFamily);
+    inHeading[i] = /^h[1-6]$/.test(tag) || (i > 0 && inHeading[up[i]]);
     if (fixedFace[i]) {
       const px = parseFloat(cs.fontSize) || 13;
       if (i === 0 || !fixedFace[up[i]] || px !== parseFloat(getComputedStyle(list[up[i]]).fontSize))
-        fixedSize[i] = pointsFor(px);
+        fixedSize[i] = inHeading[i] ? 0 : pointsFor(px);
     }
     if (tag !== 'pre' && /^(pre|pre-wrap|pre-line|break-spaces)$/.test(cs.whiteSpace) &&
         (i === 0 || !/^inline/.test(cs.display) || getComputedStyle(list[up[i]]).whiteSpace !== cs.whiteSpace))
@@ -1224,8 +1229,8 @@ const char kWalkerScript[] = R"JS(
       close += '</pre>';
     }
     if (fixedFace[h.i]) {
-      open += '<span style="font-family:monospace;font-size:' + pointsFor(parseFloat(getComputedStyle(host).fontSize) || 13) +
-              'pt">';
+      open += '<span style="font-family:monospace' + (inHeading[h.i] ? '' : ';font-size:' +
+              pointsFor(parseFloat(getComputedStyle(host).fontSize) || 13) + 'pt') + '">';
       close = '</span>' + close;
     }
     // Its lines, first roughly (a run on one line is done with); a run of

@@ -36,14 +36,15 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
   return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// A word as drawn: its text (runs of blanks kept as they are, no-break
-// spaces read as blanks), its first box, the lines it is drawn on, and
-// whether a box that clips it cuts it.
+// A word as drawn: its text, its first box, the lines it is drawn on,
+// whether a box that clips it cuts it, and its size and faces.
 struct Word {
   QString text;
   double x = 0, y = 0, w = 0, h = 0;
   int lines = 1;
   bool cut = false;
+  double size = 0;  // the pixels and faces of the text it starts in
+  QString face;
 };
 
 // What a browser drew of a page: its words, a word being a run of letters
@@ -137,7 +138,9 @@ const char kProbe[] = R"JS((function(){
     const q = rects[0], all = range.getBoundingClientRect();
     const cut = clips(w.from[0].parentElement).some(c => all.left < c.left - 1 || all.right > c.right + 1 ||
                                                          all.top < c.top - 1 || all.bottom > c.bottom + 1);
-    out.w.push([w.text, q.left + scrollX, q.top + scrollY, q.width, q.height, mids.length, cut ? 1 : 0]);
+    const cs = getComputedStyle(w.from[0].parentElement);
+    out.w.push([w.text, q.left + scrollX, q.top + scrollY, q.width, q.height, mids.length, cut ? 1 : 0,
+                parseFloat(cs.fontSize), cs.fontFamily]);
   }
   out.k = document.body.innerText;
   return btoa(unescape(encodeURIComponent(JSON.stringify(out))));
@@ -158,7 +161,7 @@ Drawn drawnPage(const QString& folder, const QString& page) {
   for (const QJsonValue& v : json.object()["w"].toArray()) {
     const QJsonArray a = v.toArray();
     d.words << Word{a[0].toString(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble(), a[4].toDouble(), a[5].toInt(),
-                    a[6].toInt() != 0};
+                    a[6].toInt() != 0, a[7].toDouble(), a[8].toString()};
   }
   d.text = json.object()["k"].toString();
   return d;
@@ -357,5 +360,37 @@ TEST(PageImportWords, CodeThatKeepsItsWhiteSpaceKeepsItsIndentationAndBlanks) {
     const Word* last = r.exported.word("6");
     ASSERT_TRUE(after && last);
     EXPECT_GE(after->y, last->y + last->h - 1);
+  }
+}
+
+// Code keeps the page's fixed-width face: in a paragraph at the page's size
+// for it (or a little less, never more), in a heading, which a text box sets
+// in a size of its own, at the heading's size.
+TEST(PageImportWords, CodeKeepsItsFaceAtTheSizeOfItsText) {
+  WordsFixture f;
+  const QString dir = makeTempDir("codesize");
+  const auto r = f.importAndDraw(dir, "sizes", "code{font-family:monospace;font-size:0.9em}h1{font-size:32px}",
+                                 "<h1>Reading <code>h5py.Dataset</code> files</h1><p>Call <code>get_item()</code> "
+                                 "here and <code>close_file()</code> there</p>");
+  EXPECT_DRAWN(r);
+  const struct {
+    const char* word;
+    const char* besides;  // a word of the text around it
+    bool heading;
+  } cases[] = {{"h5py.Dataset", "Reading", true}, {"get_item()", "Call", false}, {"close_file()", "here", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const Word* was = r.original.word(c.word);
+    const Word* now = r.exported.word(c.word);
+    const Word* beside = r.exported.word(c.besides);
+    ASSERT_TRUE(was && now && beside);
+    EXPECT_TRUE(now->face.contains("monospace")) << now->face.toStdString();
+    EXPECT_FALSE(beside->face.contains("monospace")) << beside->face.toStdString();
+    if (c.heading) {
+      EXPECT_EQ(now->size, beside->size);
+    } else {
+      EXPECT_LE(now->size, was->size);
+      EXPECT_GE(now->size, was->size - 1.5);
+    }
   }
 }
