@@ -462,6 +462,8 @@ QString siteFileDigest(const QString& siteFile) {
   return OpenFileDigest(fd);
 }
 
+// The places most recently kept, as many as the record keeps: a journal
+// naming more (none this program wrote) costs no more to read or write.
 struct JournalPlaces {
   QStringList order;  // least recently kept first
   QHash<QString, PlaceFiles> files;
@@ -469,6 +471,7 @@ struct JournalPlaces {
     order.removeAll(place);
     order << place;
     files.insert(place, f);
+    while (order.size() > kMaxRecordedPlaces) files.remove(order.takeFirst());
   }
 };
 

@@ -184,3 +184,51 @@ TEST_F(PublicationJournalTest, ASiteNeverSavedKeepsItsRecordUntilItsFirstSave) {
 
 }  // namespace
 }  // namespace tavolin
+
+namespace tavolin {
+namespace {
+
+// A journal written by someone else beside a site file (unpacked with it)
+// may name any number of places: an opening keeps the few dozen most
+// recently kept, as a save keeps them, and the journal a publication then
+// writes holds no more than those.
+TEST_F(PublicationJournalTest, AJournalOfManyPlacesKeepsTheMostRecentFew) {
+  TXMLWebSite site;
+  prepareFixtureSite(site);
+  const QString file = site.GetFileName();
+  ASSERT_TRUE(site.SaveToFile(file));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray base = ContentDigest(f.readAll()).toLatin1();
+  QByteArray journal = "tavolin-publication-record\t1\t" + base + '\n';
+  constexpr int kPlaces = 40000;
+  for (int i = 0; i < kPlaces; ++i)
+    journal += "place\tftp:h" + QByteArray::number(i) + ":21:www as a\nfile\tindex.html\t" + QByteArray(64, '1') +
+               "\t\t\nend\n";
+  ASSERT_TRUE(writeFile(PublicationJournalPath(file), journal));
+
+  TXMLWebSite opened;
+  ASSERT_EQ(opened.LoadFromFile(file), 1);
+  const auto placesIn = [](const TXMLWebSite& s) {
+    QStringList keys;
+    const XmlElement record = s.GetRoot().firstChildElement(QStringLiteral("published"));
+    for (XmlElement e = record.firstChildElement(QStringLiteral("place")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("place")))
+      keys << e.attribute(QStringLiteral("key"));
+    return keys;
+  };
+  const QStringList kept = placesIn(opened);
+  ASSERT_EQ(kept.size(), kMaxRecordedPlaces);
+  EXPECT_EQ(kept.last(), QStringLiteral("ftp:h%1:21:www as a").arg(kPlaces - 1));
+  EXPECT_EQ(described(ReadPlaceFiles(&opened, kept.last())), QStringList{"index.html=1 (not vouched for)"});
+
+  PlaceFiles files;
+  files.Received({QStringLiteral("index.html"), digestOf('2'), QString()});
+  ASSERT_TRUE(KeepPlaceFiles(&opened, place_, files));
+  const QByteArray written = readFile(PublicationJournalPath(file));
+  EXPECT_EQ(written.count("\nplace\t"), kMaxRecordedPlaces);
+  EXPECT_EQ(written.count("\nend\n"), kMaxRecordedPlaces);
+}
+
+}  // namespace
+}  // namespace tavolin
