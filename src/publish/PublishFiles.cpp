@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <sys/stat.h>
+
+#include <memory>
+
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwModelUtil.h"
@@ -16,6 +20,7 @@
 #include "platform/FileUtil.h"
 #include "publish/MetafilePictures.h"
 #include "publish/PreviewBuilder.h"
+#include "publish/PublishRecord.h"
 #include "publish/PublishUtil.h"
 #include "publish/cwFtpUpload.h"
 #include "publish/cwNavBar.h"
@@ -60,10 +65,37 @@ QString addressOf(const QString& value) {
   return value.trimmed().startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QString() : value;
 }
 
-bool sameFile(const QString& a, const QString& b) {
+// The identity of a local file as the site's judge reads it: its size at
+// first, and its digest when digest is asked (read once, then known).
+const TSitePublishInfo::FileIdentity& identityOf(TSitePublishInfo* job, const QString& path, bool digest) {
+  auto it = job->Identities.find(path);
+  if (it != job->Identities.end() && (!digest || it->size < 0 || !it->digest.isEmpty())) return *it;
+  if (it == job->Identities.end()) it = job->Identities.insert(path, {});
+  std::unique_ptr<SiteFileJudge> spare;
+  SiteFileJudge& judge = SiteFileJudgeFor(ReferenceFolder(), &spare);
+  QString why;
+  const JudgedFile file = judge.Judged(path, &why);
+  const FileHandle in = why.isEmpty() && file.IsValid() ? OpenJudgedFile(file) : FileHandle();
+  struct stat st {};
+  if (!in.isOpen() || ::fstat(in.get(), &st) != 0) {
+    it->size = -1;
+    return *it;
+  }
+  it->size = qint64(st.st_size);
+  if (digest) it->digest = OpenFileDigest(in.get());
+  if (it->digest.isEmpty() && digest) it->size = -1;  // unreadable: like no file
+  return *it;
+}
+
+// Two local files with the same bytes: the same path, or one size and one
+// digest. A file that cannot be read is no other's.
+bool sameFile(TSitePublishInfo* job, const QString& a, const QString& b) {
   const QString x = NormalizeLocalPath(a), y = NormalizeLocalPath(b);
   if (x == y) return true;
-  return SameFileContent(x, y);
+  const qint64 size = identityOf(job, x, false).size;
+  if (size < 0 || identityOf(job, y, false).size != size) return false;
+  const QString dx = identityOf(job, x, true).digest;
+  return !dx.isEmpty() && dx == identityOf(job, y, true).digest;
 }
 
 QString holderOf(const TSitePublishInfo* job, TPublishList list, const QString& target, QString* ownName);
@@ -92,13 +124,13 @@ bool resolveNameClash(TSitePublishInfo* job, TPublishList list, QString& target,
     if (job->NameOwner(place).isEmpty() && uploadedUnder(job, list, target).isEmpty()) {
       const int at = job->FindTarget(list, target);
       if (at >= 0) {
-        if (sameFile(job->Pairs(list).at(at).local, local)) {
+        if (sameFile(job, job->Pairs(list).at(at).local, local)) {
           target = job->Pairs(list).at(at).target;
           return true;
         }
       } else if (!job->FindPlaceName(place, nullptr, nullptr)) {
         const QString reserved = job->ReservedFile(list, target);
-        if (reserved.isEmpty() || sameFile(reserved, local)) return false;
+        if (reserved.isEmpty() || sameFile(job, reserved, local)) return false;
       }
     }
     target = NextNumberedFileName(target);

@@ -68,6 +68,7 @@ void TSitePublishInfo::Clear() {
   failedUserPages_.clear();
   reserved_.clear();
   claimed_.clear();
+  Identities.clear();
   refusedPages_.clear();
   userFiles_.clear();
   SiteMapName = QStringLiteral("sitemap.xml");

@@ -167,6 +167,14 @@ class TSitePublishInfo {
   QString ClaimedName(const QString& placeName) const;
   // The pair of any list that lands under the place name; false when none.
   bool FindPlaceName(const QString& placeName, TPublishList* list, int* at) const;
+  // What the name-clash rule knows of a local file it compared: its size
+  // (-1: none to read) and, once asked, the digest of its bytes; each file
+  // is read at most once per output, however many names it is tried under.
+  struct FileIdentity {
+    qint64 size = -1;
+    QString digest;
+  };
+  QHash<QString, FileIdentity> Identities;  // normalised local path -> identity
   // The site map's name in this output.
   QString SiteMapName = QStringLiteral("sitemap.xml");
   // A page that is not written because its file would take another page's
