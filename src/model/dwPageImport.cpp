@@ -43,6 +43,7 @@
 #include "platform/ImageAllocationLimit.h"
 #include "platform/PictureFile.h"
 #include "platform/PictureStop.h"
+#include "platform/FileNames.h"
 #include "platform/SvgDrawing.h"
 
 namespace tavolin {
@@ -1022,7 +1023,10 @@ class HtmlImport {
   bool judged(const QByteArray& bytes, bool whole, FileKind kind, QString* why, QSize* size);
   QString offThread(const TImportWork::Work& work, bool quick = false);
   QString inlinePicture(const QString& address, QString* why);
-  QString drawingPicture(const QString& markup, const TRect& r, QString* why);
+  // unread: the pictures the drawing names by address, left out of it.
+  QString drawingPicture(const QString& markup, const TRect& r, QString* why, QStringList* unread = nullptr);
+  // Names the pictures a drawing at r names by address, left out of it.
+  void nameUnreadPictures(const QStringList& unread, const QString& drawing, const TRect& r);
   void waitForDrawing(TDrawingJob& job);
   void importPicture(const THtmlElement* e, const TRect& r);
   bool noPicture(const QString& src, const TRect& r, const QString& what);
@@ -2297,10 +2301,13 @@ void HtmlImport::waitForDrawing(TDrawingJob& job) {
            });
 }
 
-QString HtmlImport::drawingPicture(const QString& markup, const TRect& r, QString* why) {
-  TDrawingJob job([markup](QString* reason) { return drawingOnly(markup, reason); }, QSize(r.width, r.height),
-                  drawnPixels_, true);
+QString HtmlImport::drawingPicture(const QString& markup, const TRect& r, QString* why, QStringList* unread) {
+  // Filled on the drawing's thread, read once it is done.
+  const auto named = std::make_shared<QStringList>();
+  TDrawingJob job([markup, named](QString* reason) { return SvgDrawingOnly(markup, reason, nullptr, named.get()); },
+                  QSize(r.width, r.height), drawnPixels_, true);
   waitForDrawing(job);
+  if (unread && job.Done()) *unread = *named;
   if (job.Png().isEmpty()) {
     *why = job.Why();
     return QString();
@@ -2362,12 +2369,14 @@ void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
     const QByteArray markup = header.contains(QLatin1String(";base64"), Qt::CaseInsensitive)
                                   ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
                                   : QByteArray::fromPercentEncoding(payload);
-    if (comma > 0) file = drawingPicture(QString::fromUtf8(markup), r, &why);
+    QStringList unread;
+    if (comma > 0) file = drawingPicture(QString::fromUtf8(markup), r, &why, &unread);
     else why = QStringLiteral("could not be drawn");
     if (file.isEmpty()) {
       leftOut(QStringLiteral("an SVG picture written into the page (%1)").arg(why));
       return;
     }
+    nameUnreadPictures(unread, QStringLiteral("an SVG picture written into the page"), r);
   } else {
     file = FetchFile(address, FileKind::Picture, &why, &size);
   }
@@ -2394,16 +2403,29 @@ void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
 void HtmlImport::importDrawing(const THtmlElement* e, const TRect& r) {
   if (!visible(r)) return;
   QString why = QStringLiteral("could not be drawn");
-  const QString file = e->svg.isEmpty() ? QString() : drawingPicture(e->svg, r, &why);
+  QStringList unread;
+  const QString file = e->svg.isEmpty() ? QString() : drawingPicture(e->svg, r, &why, &unread);
+  const QString name = attr(e, "id").isEmpty() ? QString() : QLatin1Char(' ') + attr(e, "id").left(60);
   if (file.isEmpty()) {
-    const QString name = attr(e, "id").isEmpty() ? QString() : QLatin1Char(' ') + attr(e, "id").left(60);
     leftOut(QStringLiteral("an SVG drawing%1 at %2, %3 (%4)").arg(name).arg(r.left).arg(r.top).arg(why));
     return;
   }
+  nameUnreadPictures(unread, QStringLiteral("an SVG drawing%1").arg(name), r);
   auto c = newObject(ckImage, r);
   setPicture(c.get(), file, r);
   c->SetAttrInt(QStringLiteral("resample"), 1);
   add(std::move(c));
+}
+
+// A drawing is drawn with the pictures written into it only: those it names
+// by address (which the browser shows) are named as left out of it.
+void HtmlImport::nameUnreadPictures(const QStringList& unread, const QString& drawing, const TRect& r) {
+  for (const QString& address : unread)
+    leftOut(QStringLiteral("%1 (a picture %2 at %3, %4 names by its address: a drawing is drawn with the pictures "
+                           "written into it only)")
+                .arg(ShownOnOneLine(address.left(300)), drawing)
+                .arg(r.left)
+                .arg(r.top));
 }
 
 // A file the import could not have, by its address (or by what it is when

@@ -283,7 +283,7 @@ QString innerPicture(const QString& address, qint64* pixels, QString* refused) {
 }
 
 template <typename Markup>
-QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<bool>* stop) {
+QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<bool>* stop, QStringList* unread) {
   static const QSet<QString> kept = {
       "svg",      "g",        "defs",     "symbol", "use",     "path",           "rect",           "circle",
       "ellipse",  "line",     "polyline", "polygon", "text",   "tspan",          "textPath",       "title",
@@ -321,8 +321,17 @@ QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<boo
       QString shown;
       if (picture) {
         QString refused;
-        for (const QXmlStreamAttribute& a : in.attributes())
-          if (a.name() == QLatin1String("href")) shown = innerPicture(a.value().toString(), &innerPixels, &refused);
+        for (const QXmlStreamAttribute& a : in.attributes()) {
+          if (a.name() != QLatin1String("href")) continue;
+          const QString address = a.value().toString().trimmed();
+          shown = innerPicture(address, &innerPixels, &refused);
+          // A picture by its address is never read: named, for the reader
+          // to tell.
+          if (unread && shown.isEmpty() && refused.isEmpty() && !address.isEmpty() &&
+              !address.startsWith(QLatin1Char('#')) && !address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) &&
+              unread->size() < 20 && !unread->contains(address.left(300)))
+            *unread << address.left(300);
+        }
         if (!refused.isEmpty()) {
           *why = refused;
           return QByteArray();
@@ -412,12 +421,13 @@ QByteArray drawingOnly(const Markup& markup, QString* why, const std::atomic<boo
 
 }  // namespace
 
-QByteArray SvgDrawingOnly(const QByteArray& markup, QString* why, const std::atomic<bool>* stop) {
-  return drawingOnly(markup, why, stop);
+QByteArray SvgDrawingOnly(const QByteArray& markup, QString* why, const std::atomic<bool>* stop,
+                          QStringList* unread) {
+  return drawingOnly(markup, why, stop, unread);
 }
 
-QByteArray SvgDrawingOnly(const QString& markup, QString* why, const std::atomic<bool>* stop) {
-  return drawingOnly(markup, why, stop);
+QByteArray SvgDrawingOnly(const QString& markup, QString* why, const std::atomic<bool>* stop, QStringList* unread) {
+  return drawingOnly(markup, why, stop, unread);
 }
 
 // ---- the work a drawing asks for -----------------------------------------------------------

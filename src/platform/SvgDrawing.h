@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -80,9 +81,13 @@ QByteArray SvgText(const QByteArray& bytes, QString* why);
 // than kMaxSvgParts parts or kMaxSvgLetters letters of text, or when a
 // picture written into it is too large to draw (drawn without it, it would
 // come out blank where a browser shows the picture). stop, when set, ends
-// the reading early (empty, why "stopped").
-QByteArray SvgDrawingOnly(const QByteArray& markup, QString* why, const std::atomic<bool>* stop = nullptr);
-QByteArray SvgDrawingOnly(const QString& markup, QString* why, const std::atomic<bool>* stop = nullptr);
+// the reading early (empty, why "stopped"). unread, when set, gets the
+// addresses of the pictures the drawing names outside itself (at most 20),
+// which are left out of it.
+QByteArray SvgDrawingOnly(const QByteArray& markup, QString* why, const std::atomic<bool>* stop = nullptr,
+                          QStringList* unread = nullptr);
+QByteArray SvgDrawingOnly(const QString& markup, QString* why, const std::atomic<bool>* stop = nullptr,
+                          QStringList* unread = nullptr);
 
 // The work drawing a kept drawing at size asks for: empty when within the
 // budget, else why not. stop, when set, ends the count early (the answer is

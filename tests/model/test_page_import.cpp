@@ -780,14 +780,17 @@ TEST_F(PageImportTest, InlineDrawingsDrawOnlyWhatTheyHold) {
     int width;
     bool drawn;             // a picture comes of it
     QColor middle;          // its middle pixel
+    QString told = {};      // the picture it names by address, named as left out
   } cases[] = {
       {"shape", svg.arg("<rect width=\"40\" height=\"20\" style=\"fill:#0000ff\"/>"), 40, true, QColor(Qt::blue)},
       {"gradient", svg.arg("<defs><linearGradient id=\"g\"><stop offset=\"0\" style=\"stop-color:#00ff00\"/>"
                            "<stop offset=\"1\" style=\"stop-color:#00ff00\"/></linearGradient></defs>"
                            "<rect width=\"40\" height=\"20\" style=\"fill:url(#g)\"/>"),
        40, true, QColor(Qt::green)},
-      {"image", svg.arg("<image width=\"40\" height=\"20\" href=\"%1\"/>").arg(redUrl), 40, true, QColor(0, 0, 0, 0)},
-      {"xlink", svg.arg("<image width=\"40\" height=\"20\" xlink:href=\"%1\"/>").arg(red), 40, true, QColor(0, 0, 0, 0)},
+      {"image", svg.arg("<image width=\"40\" height=\"20\" href=\"%1\"/>").arg(redUrl), 40, true, QColor(0, 0, 0, 0),
+       redUrl},
+      {"xlink", svg.arg("<image width=\"40\" height=\"20\" xlink:href=\"%1\"/>").arg(red), 40, true, QColor(0, 0, 0, 0),
+       red},
       {"use", svg.arg("<use xlink:href=\"%1#x\"/>").arg(redUrl), 40, true, QColor(0, 0, 0, 0)},
       // The style that names the file goes, the shape stays with the default fill.
       {"pattern", svg.arg("<rect width=\"40\" height=\"20\" style=\"fill:url(%1)\"/>").arg(redUrl), 40, true,
@@ -819,7 +822,15 @@ TEST_F(PageImportTest, InlineDrawingsDrawOnlyWhatTheyHold) {
     const QImage picture(file);
     ASSERT_EQ(picture.size(), QSize(c.width, 20));
     EXPECT_EQ(picture.pixelColor(20, 10).rgba(), c.middle.rgba()) << picture.pixelColor(20, 10).name().toStdString();
-    EXPECT_TRUE(net.left.isEmpty());
+    if (c.told.isEmpty()) {
+      EXPECT_TRUE(net.left.isEmpty()) << net.left.join('\n').toStdString();
+      continue;
+    }
+    // A picture named by address is left out of the drawing, and named.
+    ASSERT_EQ(net.left.size(), 1) << net.left.join('\n').toStdString();
+    EXPECT_EQ(net.left[0], QStringLiteral("%1 (a picture an SVG drawing %2 at 10, 10 names by its address: a drawing "
+                                          "is drawn with the pictures written into it only)")
+                               .arg(c.told, QLatin1String(c.name)));
   }
 }
 
