@@ -23,6 +23,10 @@ namespace {
 
 ImportBoxFit g_lastFit;
 
+// How much wider a box may grow to hold a word whole: half its width, and
+// this much at least (a narrow box's word in a larger face).
+constexpr int kMostWidening = 48;
+
 // For each box named: how far its widest word, set whole as the page drew
 // it, reaches past its right edge (the box is then made that much wider, so
 // that no word is broken where its line ends), and then how far its words,
@@ -152,10 +156,12 @@ ImportBoxFit FitImportedTextBoxes(TXMLWebPage* page, HtmlPageReader* reader, con
     seen.insert(c);
     reaches.push_back({c, pixels(entry.at(1)), pixels(entry.at(2))});
   }
-  // Wider first, what stands beside making room, then taller.
+  // Wider first, what stands beside making room, then taller. A word much
+  // wider than its box (a long address) is one the page breaks itself or
+  // lets run over what stands beside it: its box stays as wide.
   QHash<const TXMLWebComponent*, int> before;
   for (const Reach& r : reaches) {
-    if (r.across <= 0) continue;
+    if (r.across <= 0 || r.across > std::max(kMostWidening, r.c->GetWidth() / 2)) continue;
     before.insert(r.c, r.c->GetWidth());
     r.c->SetWidth(int(std::min<qint64>(INT_MAX, qint64(r.c->GetWidth()) + r.across)));
     ++fit.widened;

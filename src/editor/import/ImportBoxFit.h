@@ -3,8 +3,8 @@
 // writes it, in the import's own browser, and each text box whose words
 // reach past its bottom there (a line of a footnote set taller around its
 // superscript, a long table laid out taller than the page drew it) grows to
-// hold them; one whose longest word is wider than its lines grows wider to
-// hold it whole. What a grown box would then cover moves down (or right);
+// hold them; one whose longest word is a little wider than its lines (set in
+// a larger face than the page's) grows wider to hold it whole. What a grown box would then cover moves down (or right);
 // nothing else moves.
 
 #include <QDeadlineTimer>

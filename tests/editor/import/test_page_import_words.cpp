@@ -394,3 +394,25 @@ TEST(PageImportWords, CodeKeepsItsFaceAtTheSizeOfItsText) {
     }
   }
 }
+
+// A word the page itself breaks (an address far longer than its column,
+// which the page's style breaks anywhere) does not make its box wider: the
+// column and what stands beside it stay where the page draws them.
+TEST(PageImportWords, AWordThePageBreaksLeavesItsColumnAsWide) {
+  WordsFixture f;
+  const QString dir = makeTempDir("pagebreaks");
+  QString address = "https://example.invalid/";
+  for (int k = 0; k < 30; ++k) address += QStringLiteral("segment%1/").arg(k);
+  const auto r = f.importAndDraw(dir, "address", ".wrap{display:flex}.col{width:300px;overflow-wrap:anywhere;"
+                                 "background:#eef}.main{margin-left:8px}",
+                                 "<div class=\"wrap\"><div class=\"col\"><p>Column alpha</p><p>" + address +
+                                     "</p></div><div class=\"main\"><p>Main bravo charlie</p></div></div>");
+  EXPECT_DRAWN(r);
+  const Word* colWas = r.original.word("Column");
+  const Word* colNow = r.exported.word("Column");
+  const Word* mainWas = r.original.word("Main");
+  const Word* mainNow = r.exported.word("Main");
+  ASSERT_TRUE(colWas && colNow && mainWas && mainNow);
+  EXPECT_NEAR(mainNow->x - colNow->x, mainWas->x - colWas->x, 2);
+  EXPECT_EQ(r.exported.wordsOverWords().join(", ").toStdString(), "");
+}
