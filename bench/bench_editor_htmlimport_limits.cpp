@@ -8,11 +8,18 @@
 // a style sheet, and frames that nest through a link to their own folder,
 // four a level; a million spans in one paragraph, 22 MB of blocks nested 500
 // deep, 26 MB of blocks side by side, and 150,000 blocks beside a picture a
-// server on 127.0.0.1 sends one byte a second. Each page is made here and
+// server on 127.0.0.1 sends one byte a second; seven drawings whose work is
+// not letters (1.9 million path segments, 99,000 translucent rectangles, a
+// chain of <use>, gradients of 19,000 stops, a picture of 30,000 x 30,000
+// pixels written into one, a picture of 4000 pixels used 5,000 times,
+// filters and masks) between two paragraphs. Each page is made here and
 // imported by the program's own window (set up as the program sets itself
 // up) in a process of its own; the server runs in this one.
 //
-//   bench_editor_htmlimport_limits [--keep] [PAGE...]
+//   bench_editor_htmlimport_limits [--keep] [--busy] [PAGE...]
+//
+// --busy runs the pages beside two busy loops a processor (processes of its
+// own, ended with the run): the import's minute holds on a busy machine.
 //
 // For every page: the import's time, and the peak memory of the program and
 // its browser processes together (the resident sizes of the process and of
@@ -44,8 +51,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -122,6 +132,120 @@ QByteArray dashedRing() {
 
 QByteArray dataPicture(const char* type, const QByteArray& bytes) {
   return QByteArray("data:") + type + ";base64," + bytes.toBase64();
+}
+
+
+// ---- seven drawings whose work is not letters ----------------------------------------------
+
+quint32 crc32Of(const QByteArray& bytes) {
+  static const auto table = [] {
+    std::array<quint32, 256> t{};
+    for (quint32 n = 0; n < 256; ++n) {
+      quint32 c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  quint32 c = 0xffffffffu;
+  for (const char b : bytes) c = table[(c ^ quint8(b)) & 0xff] ^ (c >> 8);
+  return c ^ 0xffffffffu;
+}
+
+void pngChunk(QByteArray& png, const char* type, const QByteArray& data) {
+  const auto be32 = [&png](quint32 v) {
+    for (int s = 24; s >= 0; s -= 8) png += char((v >> s) & 0xff);
+  };
+  be32(quint32(data.size()));
+  const QByteArray typed = QByteArray(type) + data;
+  png += typed;
+  be32(crc32Of(typed));
+}
+
+// A PNG of one grey, side x side pixels at one bit each, written without
+// ever holding its pixels: a huge picture in a small file.
+QByteArray greyPng(int side, quint8 bits) {
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  QByteArray header;
+  for (const quint32 v : {quint32(side), quint32(side)})
+    for (int s = 24; s >= 0; s -= 8) header += char((v >> s) & 0xff);
+  header += char(1);  // bit depth
+  header += char(0);  // grey
+  header += QByteArray(3, '\0');
+  pngChunk(png, "IHDR", header);
+  const qsizetype row = 1 + (side + 7) / 8;
+  QByteArray raw(row * side, char(bits));
+  for (qsizetype y = 0; y < side; ++y) raw[y * row] = 0;  // no filter
+  pngChunk(png, "IDAT", qCompress(raw, 9).mid(4));  // the zlib stream, without Qt's length
+  pngChunk(png, "IEND", {});
+  return png;
+}
+
+const char kSvgOpen[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" ";
+
+// Each within what one drawing may ask for, so that each is drawn, for
+// seconds.
+QList<std::pair<QByteArray, QByteArray>> sevenDrawings() {
+  QList<std::pair<QByteArray, QByteArray>> files;
+  {
+    // 1.9 million path segments: 1900 zigzags of 1000 down the picture.
+    QByteArray svg = QByteArray(kSvgOpen) + "width=\"2000\" height=\"2000\">";
+    for (int p = 0; p < 1900; ++p) {
+      svg += "<path fill=\"none\" stroke=\"#246\" stroke-opacity=\"0.5\" d=\"M" + QByteArray::number(p) + " 0";
+      for (int k = 0; k < 500; ++k) svg += "l1 2l-1 2";
+      svg += "\"/>";
+    }
+    files.append({"paths.svg", svg + "</svg>"});
+  }
+  {
+    QByteArray svg = QByteArray(kSvgOpen) + "width=\"2000\" height=\"2000\">";
+    for (int k = 0; k < 99000; ++k)
+      svg += "<rect x=\"" + QByteArray::number((k * 37) % 1900) + "\" y=\"" + QByteArray::number((k * 53) % 1900) +
+             "\" width=\"100\" height=\"100\" fill=\"#c30\" fill-opacity=\"0.3\"/>";
+    files.append({"rects.svg", svg + "</svg>"});
+  }
+  {
+    // Each link holds the one before it, moved, and a square of its own.
+    QByteArray svg = QByteArray(kSvgOpen) + "width=\"2000\" height=\"2000\"><defs><rect id=\"u0\" width=\"900\" "
+                                            "height=\"900\" fill=\"#393\" fill-opacity=\"0.2\"/>";
+    for (int k = 1; k <= 100; ++k)
+      svg += "<g id=\"u" + QByteArray::number(k) + "\"><use xlink:href=\"#u" + QByteArray::number(k - 1) +
+             "\" transform=\"translate(1,1)\"/><rect width=\"900\" height=\"900\" fill=\"#339\" "
+             "fill-opacity=\"0.2\"/></g>";
+    files.append({"chain.svg", svg + "</defs><use xlink:href=\"#u100\"/></svg>"});
+  }
+  {
+    QByteArray svg = QByteArray(kSvgOpen) + "width=\"4000\" height=\"4000\"><defs><linearGradient id=\"g\">";
+    for (int k = 0; k < 19000; ++k)
+      svg += "<stop offset=\"" + QByteArray::number(k / 19000.0, 'f', 6) + "\" stop-color=\"#" +
+             QByteArray::number(0x100000 + (k * 7919) % 0xefffff, 16) + "\"/>";
+    svg += "</linearGradient></defs>";
+    for (int k = 0; k < 3; ++k) svg += "<rect width=\"4000\" height=\"4000\" fill=\"url(#g)\" opacity=\"0.5\"/>";
+    files.append({"gradients.svg", svg + "</svg>"});
+  }
+  files.append({"huge.svg", QByteArray(kSvgOpen) + "width=\"3000\" height=\"3000\"><image width=\"30000\" "
+                                                    "height=\"30000\" xlink:href=\"" +
+                                dataPicture("image/png", greyPng(30000, 0x55)) + "\"/></svg>"});
+  {
+    QByteArray svg = QByteArray(kSvgOpen) + "width=\"2000\" height=\"2000\"><defs><image id=\"p\" width=\"25\" "
+                                            "height=\"25\" xlink:href=\"" +
+                     dataPicture("image/png", greyPng(4000, 0x0f)) + "\"/></defs>";
+    for (int k = 0; k < 5000; ++k)
+      svg += "<use xlink:href=\"#p\" x=\"" + QByteArray::number((k % 80) * 25) + "\" y=\"" +
+             QByteArray::number((k / 80) * 25) + "\"/>";
+    files.append({"reused.svg", svg + "</svg>"});
+  }
+  {
+    QByteArray svg = QByteArray(kSvgOpen) +
+                     "width=\"1500\" height=\"1500\"><defs><filter id=\"f\"><feTurbulence baseFrequency=\"0.01\" "
+                     "numOctaves=\"8\"/><feGaussianBlur stdDeviation=\"40\"/></filter><mask id=\"m\"><rect "
+                     "width=\"1500\" height=\"1500\" fill=\"white\" filter=\"url(#f)\"/></mask></defs>";
+    for (int k = 0; k < 20; ++k)
+      svg += "<circle cx=\"" + QByteArray::number(40 * k) + "\" cy=\"750\" r=\"700\" fill=\"#63c\" "
+             "filter=\"url(#f)\" mask=\"url(#m)\"/>";
+    files.append({"filters.svg", svg + "</svg>"});
+  }
+  return files;
 }
 
 struct Page {
@@ -205,12 +329,25 @@ const QList<Page>& pages() {
          return html + "</body></html>";
        },
        [](const QJsonObject& r) -> QString {
-         // The text and the first 49,999 pictures make the 50,000 objects.
+         // The text and the first 49,999 pictures make the 50,000 objects;
+         // on a busy machine the import's time may end first, and the
+         // pictures past it are counted, or the elements the browser had no
+         // time to read.
          const int images = r.value("images").toInt();
-         if (images != 49999 || !keptWords(r))
-           return QStringLiteral("%1 pictures of the 49999 the import makes room for").arg(images);
-         if (!message(r).contains(QStringLiteral("%1 more text boxes, pictures and fields").arg(kPictures - images)))
-           return "the message does not count the pictures past the limit";
+         if (!keptWords(r)) return "the words are missing";
+         if (textOnly(r)) return "the page fell back to its source text";
+         static const QRegularExpression more("(\\d+) more text boxes, pictures and fields of the page's end "
+                                              "\\((an import makes at most 50000 objects|not made: [^)]*\\d+ "
+                                              "seconds[^)]*)\\)");
+         static const QRegularExpression unread("the last (\\d+) elements of the page \\(not read: ");
+         const auto m = more.match(message(r)), u = unread.match(message(r));
+         const qint64 counted = images + (m.hasMatch() ? m.captured(1).toLongLong() : 0);
+         if (images > 49999 || (!u.hasMatch() && counted != kPictures) ||
+             (u.hasMatch() && counted + u.captured(1).toLongLong() < kPictures))
+           return QStringLiteral("%1 pictures of the 49999 the import makes room for, and the rest not counted")
+               .arg(images);
+         if (images < 49999 && !message(r).contains(QRegularExpression("\\d+ seconds")))
+           return "fewer pictures than the import makes room for, and no time named";
          if (r.value("inlineFiles").toInt() != images) return "the import folder holds other than the pictures";
          return {};
        }},
@@ -226,7 +363,11 @@ const QList<Page>& pages() {
          static const QRegularExpression told("(\\d+) characters of text past the first 32 MB");
          const auto m = told.match(message(r));
          if (!m.hasMatch()) return "the message does not say what was left out";
-         const qint64 left = m.captured(1).toLongLong(), kept = qint64(r.value("textChars").toDouble());
+         // Text boxes past the import's time are named with their characters.
+         static const QRegularExpression late("with (\\d+) characters of text \\(not made: [^)]*\\d+ seconds");
+         const auto l = late.match(message(r));
+         const qint64 left = m.captured(1).toLongLong() + (l.hasMatch() ? l.captured(1).toLongLong() : 0),
+                      kept = qint64(r.value("textChars").toDouble());
          // Kept counts no line breaks (one in 80).
          if (left + kept < kPreChars - kPreChars / 80 - 1000 || left + kept > kPreChars)
            return QStringLiteral("%1 characters named left out and %2 kept of %3").arg(left).arg(kept).arg(kPreChars);
@@ -342,6 +483,31 @@ const QList<Page>& pages() {
          return html + "</body></html>";
        },
        [](const QJsonObject& r) { return wordsKeptAndTimeNamed(r); }},
+      {"drawings-seven",
+       [] {
+         QByteArray html = "<html><body><p>The first paragraph of words</p>";
+         for (const auto& [name, svg] : sevenDrawings())
+           html += "<p><img width=\"400\" height=\"300\" src=\"" + name + "\"></p>";
+         return html + "<p>The last paragraph of words</p></body></html>";
+       },
+       [](const QJsonObject& r) -> QString {
+         const QString text = r.value("text").toString();
+         if (!text.contains("Thefirstparagraphofwords")) return "the first paragraph is missing";
+         if (!text.contains("Thelastparagraphofwords")) return "the last paragraph is missing";
+         if (textOnly(r)) return "the page fell back to its source text";
+         // Every drawing is a picture or named.
+         const int named = int(message(r).count(QRegularExpression("\\.svg \\(")));
+         if (r.value("images").toInt() + named < 7)
+           return QStringLiteral("%1 drawn and %2 named of 7").arg(r.value("images").toInt()).arg(named);
+         return {};
+       },
+       [](const QString& folder) {
+         for (const auto& [name, svg] : sevenDrawings()) {
+           QFile out(folder + QLatin1Char('/') + QString::fromLatin1(name));
+           if (!out.open(QIODevice::WriteOnly) || out.write(svg) != svg.size()) return false;
+         }
+         return true;
+       }},
       {"trickle-150000",
        [] {
          QByteArray html = "<html><body>" + QByteArray(kWords) + "<img width=\"40\" height=\"40\" src=\"" +
@@ -441,6 +607,29 @@ int importOne(const QString& file, const QString& work, int argc, char** argv) {
   std::_Exit(rc);
 }
 
+// Two loops a processor that only spin, each a process of its own that ends
+// with the run (or with this process, however it ends).
+struct BusyLoops {
+  std::vector<pid_t> pids;
+  explicit BusyLoops(bool on) {
+    const pid_t parent = ::getpid();
+    for (long i = 0; on && i < 2 * sysconf(_SC_NPROCESSORS_ONLN); ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) std::_Exit(0);
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) pids.push_back(pid);
+    }
+  }
+  ~BusyLoops() {
+    for (const pid_t pid : pids) ::kill(pid, SIGKILL);
+    for (const pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+  }
+};
+
 QString loadAverage() {
   QFile f(QStringLiteral("/proc/loadavg"));
   return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QString();
@@ -452,11 +641,12 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--one") == 0)
     return importOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
   QCoreApplication app(argc, argv);
-  bool keep = false;
+  bool keep = false, busy = false;
   QStringList wanted;
   for (int i = 1; i < argc; ++i) {
     const QString a = QString::fromLocal8Bit(argv[i]);
     if (a == QLatin1String("--keep")) keep = true;
+    else if (a == QLatin1String("--busy")) busy = true;
     else wanted << a;
   }
   for (const QString& w : wanted) {
@@ -476,8 +666,14 @@ int main(int argc, char** argv) {
   server.trickle(QStringLiteral("/slow.png"), "image/png", pngOf(dot).left(16), 1024 * 1024, 1, 1000);
   g_slowPicture = server.url(QStringLiteral("/slow.png"));
   bool failed = false;
+  const BusyLoops loops(busy);
+  if (busy) {
+    // The load average follows the loops within a minute or so.
+    std::printf("%zu busy loops beside the imports\n", loops.pids.size());
+    QThread::sleep(20);
+  }
   std::printf("load average %s on %ld processors\n", qPrintable(loadAverage()), sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("%-16s %8s %9s %9s %6s  %s\n", "page", "s", "peak MB", "HWM MB", "procs", "result");
+  std::printf("%-16s %8s %9s %9s %6s %6s  %s\n", "page", "s", "peak MB", "HWM MB", "procs", "load", "result");
   for (const Page& p : pages()) {
     if (!wanted.isEmpty() && !wanted.contains(QLatin1String(p.name))) continue;
     QTemporaryDir work;
@@ -538,8 +734,9 @@ int main(int argc, char** argv) {
     else
       why = p.check(r);
     const double seconds = ended && !r.isEmpty() ? r.value("ms").toDouble() / 1000 : clock.elapsed() / 1000.0;
-    std::printf("%-16s %8.1f %9lld %9lld %6d  %s\n", p.name, seconds, (long long)peakMb, (long long)hwmMb,
-                memory.processes(), why.isEmpty() ? "ok" : qPrintable("FAILED: " + why));
+    std::printf("%-16s %8.1f %9lld %9lld %6d %6s  %s\n", p.name, seconds, (long long)peakMb, (long long)hwmMb,
+                memory.processes(), qPrintable(loadAverage().section(u' ', 0, 0)),
+                why.isEmpty() ? "ok" : qPrintable("FAILED: " + why));
     if (qEnvironmentVariableIsSet("BENCH_SHOW_MESSAGE") || !why.isEmpty())
       std::printf("    message: %s\n", qPrintable(message(r).left(1500).replace("\r\n", "\n    ")));
     std::fflush(stdout);

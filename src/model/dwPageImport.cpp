@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QDir>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QStringConverter>
 #include <QUrl>
@@ -195,6 +196,7 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
     return std::isfinite(n) ? qint64(std::clamp(n, 0.0, 1.0e12)) : qint64(0);
   };
   doc.elementsCut = count(cut.value(QLatin1String("els")));
+  doc.elementsCutByTime = cut.value(QLatin1String("late")).toBool();
   doc.textCut = count(cut.value(QLatin1String("html")));
   doc.backgroundsCut = count(cut.value(QLatin1String("bg")));
   doc.linksSharingLooks = count(cut.value(QLatin1String("sharedLooks")));
@@ -616,10 +618,6 @@ void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlD
   doc = THtmlDocument();
   doc.url = url;
   doc.title = source.title;
-  // Built line by line in place: the text may be tens of megabytes.
-  QString html;
-  html.reserve(source.text.size() + source.text.size() / 8 + 64);
-  html += QStringLiteral("<body>");
   // A text box holds each paragraph as objects of its own: past
   // kMaxPlainTextParagraphs lines, several lines share a paragraph.
   qsizetype lines = 0;
@@ -630,14 +628,12 @@ void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlD
     at = end + 1;
   }
   const qsizetype perParagraph = (lines + kMaxPlainTextParagraphs - 1) / kMaxPlainTextParagraphs;
-  qsizetype inParagraph = 0;
-  // The box is as tall as its lines come out when they wrap in it, on the
+  // A box is as tall as its lines come out when they wrap in it, on the
   // generous side: a browser wraps some lines sooner than the text box's own
   // layout (which grows the box only to its own height), and what runs past
   // the box's bottom is not shown. A letter counts as wide as the wider
   // ones of its kind.
   constexpr double kBoxWidth = 760, kRowHeight = 17, kRoom = kBoxWidth - 40;
-  double rows = 0, paragraphWidth = 0;
   const auto advance = [](char16_t c) {
     if (c >= 0x1100 && (c <= 0x115f || (c >= 0x2e80 && c <= 0xa4cf) || (c >= 0xac00 && c <= 0xd7a3) ||
                         (c >= 0xf900 && c <= 0xfaff) || (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xff60) ||
@@ -647,12 +643,48 @@ void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlD
     if ((c >= u'A' && c <= u'Z') || c >= 0x80) return 9.5;
     return 7.5;
   };
+  // The boxes, built line by line in place: the text may be tens of
+  // megabytes. Each ends with a whole paragraph once it holds
+  // kPlainTextPieceChars characters.
+  struct Piece {
+    QString html, text;
+    double rows = 0;
+  };
+  std::vector<Piece> pieces(1);
+  const bool whole = source.text.size() <= kPlainTextPieceChars;
+  if (whole) pieces.back().html.reserve(source.text.size() + source.text.size() / 8 + 64);
+  qsizetype inParagraph = 0, pieceFrom = 0;
+  double paragraphWidth = 0;
+  const auto endParagraph = [&] {
+    pieces.back().html += QStringLiteral("</p>");
+    inParagraph = 0;
+    pieces.back().rows += std::max(1.0, std::ceil(paragraphWidth / kRoom));
+    paragraphWidth = 0;
+  };
+  // The next box begins at `from` of the text.
+  const auto nextPiece = [&](qsizetype from) {
+    pieces.back().text = source.text.mid(pieceFrom, from - pieceFrom);
+    pieceFrom = from;
+    pieces.emplace_back();
+  };
   for (qsizetype at = 0; at < source.text.size();) {
     qsizetype end = source.text.indexOf(u'\n', at);
     if (end < 0) end = source.text.size();
     if (end > at) {
-      html += inParagraph == 0 ? QStringLiteral("<p>") : QStringLiteral(" ");
-      for (const QChar c : QStringView(source.text).mid(at, end - at)) {
+      pieces.back().html += inParagraph == 0 ? QStringLiteral("<p>") : QStringLiteral(" ");
+      for (qsizetype k = at; k < end; ++k) {
+        const QChar c = source.text.at(k);
+        // A paragraph much longer than a box goes on in the next one from a
+        // blank (or, with none for long, between two letters), never inside
+        // a word; others end their box.
+        if (!whole && k > at && k - pieceFrom >= kPlainTextPieceChars + kPlainTextPieceChars / 4 &&
+            (c == u' ' || (k - pieceFrom >= 2 * kPlainTextPieceChars && !c.isLowSurrogate()))) {
+          endParagraph();
+          nextPiece(k);
+          pieces.back().html += QStringLiteral("<p>");
+          if (c == u' ') continue;
+        }
+        QString& html = pieces.back().html;
         paragraphWidth += advance(c.unicode());
         if (c == u'<') html += QStringLiteral("&lt;");
         else if (c == u'>') html += QStringLiteral("&gt;");
@@ -662,29 +694,48 @@ void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlD
       }
       paragraphWidth += advance(u' ');
       if (++inParagraph == perParagraph) {
-        html += QStringLiteral("</p>");
-        inParagraph = 0;
-        rows += std::max(1.0, std::ceil(paragraphWidth / kRoom));
-        paragraphWidth = 0;
+        endParagraph();
+        if (!whole && end + 1 - pieceFrom >= kPlainTextPieceChars && end + 1 < source.text.size()) nextPiece(end + 1);
       }
     }
     at = end + 1;
   }
-  if (inParagraph > 0) {
-    html += QStringLiteral("</p>");
-    rows += std::max(1.0, std::ceil(paragraphWidth / kRoom));
-  }
-  html += QStringLiteral("</body>");
+  if (inParagraph > 0) endParagraph();
+  pieces.back().text = whole ? source.text : source.text.mid(pieceFrom);
   auto body = std::make_unique<THtmlElement>();
   body->tag = QStringLiteral("body");
   body->left = 0;
   body->top = 0;
   body->width = kBoxWidth;
-  body->height = std::clamp<double>(kRowHeight * rows, 20.0, 1.0e6);
-  body->hasMarkup = true;
-  body->outerHtml = html;
-  body->innerText = source.text;
+  if (pieces.size() == 1) {
+    body->height = std::clamp<double>(kRowHeight * pieces.back().rows, 20.0, 1.0e6);
+    body->hasMarkup = true;
+    body->outerHtml = QStringLiteral("<body>") + pieces.back().html + QStringLiteral("</body>");
+    body->innerText = std::move(pieces.back().text);
+    doc.elements.push_back(std::move(body));
+    return;
+  }
+  // A column of boxes, each below the one before; the body only holds them.
+  THtmlElement* holder = body.get();
   doc.elements.push_back(std::move(body));
+  double top = 0;
+  for (Piece& piece : pieces) {
+    auto box = std::make_unique<THtmlElement>();
+    box->tag = QStringLiteral("div");
+    box->left = 0;
+    box->top = top;
+    box->width = kBoxWidth;
+    box->height = std::clamp<double>(kRowHeight * piece.rows, 20.0, 1.0e6);
+    top += box->height;
+    box->hasMarkup = true;
+    box->outerHtml = QStringLiteral("<div>") + piece.html + QStringLiteral("</div>");
+    piece.html.clear();
+    box->innerText = std::move(piece.text);
+    box->parent = holder;
+    holder->children.push_back(box.get());
+    doc.elements.push_back(std::move(box));
+  }
+  holder->height = top;
 }
 
 // ---- older page files ---------------------------------------------------------------
@@ -1009,6 +1060,9 @@ class HtmlImport {
   // Something the walk would have made once the page holds all the objects
   // an import makes.
   void overLimit(const THtmlElement* e, bool asText);
+  // The walk has passed the text of e (made, left out, or walked into).
+  void passText(const THtmlElement* e);
+  QSet<const THtmlElement*> passed_;
   void leftOut(const QString& what) const {
     if (services_) services_->LeftOut(what);
   }
@@ -1043,11 +1097,25 @@ class HtmlImport {
   std::unique_ptr<TXMLWebComponent> newField(int formType, const TRect& r);
   void add(std::unique_ptr<TXMLWebComponent> c);
   bool full() const { return made_ >= g_maxObjects; }
-  // The import's time is up: asked once an element, remembered once so.
+  // The import's time is up, or what is left of it goes to showing the
+  // objects made: asked once an element, remembered once so.
   bool late() {
-    if (late_.isEmpty() && services_) late_ = services_->OutOfTime();
+    if (late_.isEmpty() && services_) {
+      late_ = services_->OutOfTime();
+      // The page's first object is made whatever showing it takes.
+      if (late_.isEmpty() && made_ > 0 && services_->TimeLeftMs(made_, madeChars_) <= 0)
+        late_ = services_->OutOfTimeAhead();
+    }
     return !late_.isEmpty();
   }
+  // Words come before drawings: why a drawing or a picture's check stops
+  // now (the time left is what the page's text still to come needs), or
+  // empty.
+  QString keptForText();
+  // What the text still to come needs, in milliseconds, at the pace text
+  // boxes were made so far.
+  double textAheadMs() const;
+  double textMsPerChar() const;
 
   void importHead();
   void importBody();
@@ -1089,6 +1157,13 @@ class HtmlImport {
   qint64 overLimit_ = 0;
   QString late_;
   qint64 leftLate_ = 0;
+  qint64 leftLateChars_ = 0;
+  // The characters of the text boxes made, and the text the walk has still
+  // to come to (the page's taken text less what it passed); the time and
+  // characters of the large boxes made, by which the pace is known.
+  qint64 madeChars_ = 0;
+  qint64 textAhead_ = 0, boxesAhead_ = 0;
+  qint64 timedChars_ = 0, timedNs_ = 0;
   qint64 tooDeep_ = 0;
   bool local_ = false;
   // The files of a local page the import may take.
@@ -1337,7 +1412,7 @@ QString HtmlImport::offThread(const TImportWork::Work& work, bool quick) {
   return job.Run([this] { services_->Pump(); },
                  [this] {
                    if (services_->Cancelled()) return QStringLiteral("the import was cancelled");
-                   return late() ? late_ : QString();
+                   return keptForText();
                  });
 }
 
@@ -2108,6 +2183,7 @@ void HtmlImport::WalkElement(const THtmlElement* e, int depth) {
   } else if (IsTextOnly(e) && !textInChildren(e)) {
     ImportElement(e, true);
   } else {
+    passText(e);
     for (const THtmlElement* child : e->children) WalkElement(child, depth + 1);
   }
 }
@@ -2259,10 +2335,35 @@ void HtmlImport::ImportField(const QString& formName, const QString& formId, con
 }
 
 void HtmlImport::ImportText(const THtmlElement* e) {
+  passText(e);
   TextBoxServices* services = GetTextBoxServices();
   if (!services || !e->hasMarkup || e->innerText.trimmed().isEmpty()) return;
   const TRect r = TextRect(e);
   if (!visible(r)) return;
+  // A large text is not begun when, at the pace of the boxes made so far, it
+  // would not be made in time: the page's end is left out from here.
+  const qsizetype chars = e->innerText.size();
+  constexpr qsizetype kForeseenFrom = 4096;
+  if (services_ && chars >= kForeseenFrom && made_ > 0) {
+    const qint64 left = services_->TimeLeftMs(made_ + 1, madeChars_ + chars);
+    if (left != THtmlImportServices::kNoTimeLimit && double(chars) * textMsPerChar() > double(left)) {
+      late_ = services_->OutOfTimeAhead();
+      ++leftLate_;
+      leftLateChars_ += chars;
+      return;
+    }
+  }
+  QElapsedTimer making;
+  making.start();
+  const struct Timed {
+    HtmlImport* import;
+    QElapsedTimer& clock;
+    qsizetype chars;
+    ~Timed() {
+      import->timedNs_ += clock.nsecsElapsed();
+      import->timedChars_ += chars;
+    }
+  } timed{this, making, chars};
   const int kind = e->outerHtml.toLower().contains(QLatin1String("<table")) ? ckTable : ckText;
   auto c = newObject(kind, r);
   // The colour the page's style gives the text, which its markup does not
@@ -2286,6 +2387,7 @@ void HtmlImport::ImportText(const THtmlElement* e) {
   keepGround(c.get(), e, r);
   // Grown to hold its text as the page is written: what lies below makes room.
   if (c->GetHeight() > r.height) grownFrom_.insert(c.get(), r.height);
+  madeChars_ += chars;
   add(std::move(c));
 }
 
@@ -2297,11 +2399,17 @@ void HtmlImport::waitForDrawing(TDrawingJob& job) {
   job.Wait([this] { services_->Pump(); },
            [this] {
              if (services_->Cancelled()) return QStringLiteral("the import was cancelled");
-             return late() ? QStringLiteral("not drawn: ") + late_ : QString();
+             const QString why = keptForText();
+             return why.isEmpty() ? why : QStringLiteral("not drawn: ") + why;
            });
 }
 
 QString HtmlImport::drawingPicture(const QString& markup, const TRect& r, QString* why, QStringList* unread) {
+  // Not begun when what is left of the time goes to the page's text.
+  if (const QString kept = keptForText(); !kept.isEmpty()) {
+    *why = QStringLiteral("not drawn: ") + kept;
+    return QString();
+  }
   // Filled on the drawing's thread, read once it is done.
   const auto named = std::make_shared<QStringList>();
   TDrawingJob job([markup, named](QString* reason) { return SvgDrawingOnly(markup, reason, nullptr, named.get()); },
@@ -2486,8 +2594,39 @@ void HtmlImport::nameLeftOut(const THtmlElement* e) {
 
 void HtmlImport::overLimit(const THtmlElement* e, bool asText) {
   static const QSet<QString> things = {"img", "input", "textarea", "select", "button", "iframe", "svg", "hr"};
-  if (asText ? e->hasMarkup && !e->innerText.trimmed().isEmpty() : things.contains(e->tag))
+  if (asText) passText(e);
+  if (asText ? e->hasMarkup && !e->innerText.trimmed().isEmpty() : things.contains(e->tag)) {
     ++(full() ? overLimit_ : leftLate_);
+    if (asText && !full()) leftLateChars_ += e->innerText.size();
+  }
+}
+
+void HtmlImport::passText(const THtmlElement* e) {
+  if (!e->hasMarkup || passed_.contains(e)) return;
+  passed_.insert(e);
+  textAhead_ = std::max<qint64>(0, textAhead_ - e->innerText.size());
+  boxesAhead_ = std::max<qint64>(0, boxesAhead_ - 1);
+}
+
+double HtmlImport::textMsPerChar() const {
+  // Before any box is made, the pace of a machine at rest.
+  constexpr double kRestingMsPerChar = 0.002;
+  constexpr qint64 kKnownFrom = 4096;
+  return timedChars_ >= kKnownFrom ? double(timedNs_) / 1e6 / double(timedChars_) : kRestingMsPerChar;
+}
+
+double HtmlImport::textAheadMs() const { return double(textAhead_) * textMsPerChar(); }
+
+QString HtmlImport::keptForText() {
+  if (!services_) return QString();
+  if (late()) return late_;
+  if (textAhead_ <= 0) return QString();
+  const qint64 left = services_->TimeLeftMs(made_ + int(std::min<qint64>(boxesAhead_, INT_MAX - made_)),
+                                            madeChars_ + textAhead_);
+  if (left == THtmlImportServices::kNoTimeLimit) return QString();
+  // A drawing stops between two strips: some room for the last one.
+  constexpr double kStripMs = 500;
+  return double(left) > textAheadMs() + kStripMs ? QString() : services_->KeptForText();
 }
 
 void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
@@ -2566,6 +2705,11 @@ bool HtmlImport::run() {
     }
   }
   computeTextOnly();
+  for (const auto& e : doc_.elements)
+    if (e->hasMarkup) {
+      textAhead_ += e->innerText.size();
+      ++boxesAhead_;
+    }
   try {
     importHead();
   } catch (const std::exception&) {
@@ -2594,13 +2738,23 @@ bool HtmlImport::run() {
                            "%2 objects)")
                 .arg(overLimit_)
                 .arg(g_maxObjects));
-  if (leftLate_ > 0)
+  if (leftLate_ > 0 && leftLateChars_ > 0)
+    leftOut(QStringLiteral("%1 more text boxes, pictures and fields of the page's end, with %2 characters of text "
+                           "(not made: %3)")
+                .arg(leftLate_)
+                .arg(leftLateChars_)
+                .arg(late_));
+  else if (leftLate_ > 0)
     leftOut(QStringLiteral("%1 more text boxes, pictures and fields of the page's end (not made: %2)")
                 .arg(leftLate_)
                 .arg(late_));
   if (tooDeep_ > 0)
     leftOut(QStringLiteral("%1 parts of the page nested more than %2 levels deep").arg(tooDeep_).arg(kMaxDepth));
-  if (doc_.elementsCut > 0)
+  if (doc_.elementsCut > 0 && doc_.elementsCutByTime)
+    leftOut(QStringLiteral("the last %1 elements of the page (not read: the browser's share of the import's time "
+                           "was up)")
+                .arg(doc_.elementsCut));
+  else if (doc_.elementsCut > 0)
     leftOut(QStringLiteral("the last %1 elements of the page (too many elements for one import)")
                 .arg(doc_.elementsCut));
   if (doc_.backgroundsCut > 0)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -135,6 +136,8 @@ struct THtmlDocument {
   // of text past its cap for markup.
   qint64 elementsCut = 0;
   qint64 textCut = 0;
+  // The elements past the cut were not read for want of time.
+  bool elementsCutByTime = false;
   // Background pictures and colours of boxes inside text taken whole, left
   // out; pictures by their address, with the number of boxes of each.
   qint64 backgroundsCut = 0;
@@ -177,11 +180,14 @@ struct THtmlSourceText {
 };
 THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars = 1024 * 1024,
                                  const std::function<bool()>& stop = {});
-// A document whose body is one box of text (blank lines part paragraphs), for
-// TXMLWebPage::ImportHtml. A text of more lines than kMaxPlainTextParagraphs
-// sets as many lines a paragraph, parted by blanks, as keep the paragraphs
-// within it.
+// A document whose body is a column of boxes of text (blank lines part
+// paragraphs), for TXMLWebPage::ImportHtml: one box, or for a text of more
+// than kPlainTextPieceChars characters, boxes of about that many each, parted
+// between paragraphs, so that the import makes them one at a time while its
+// time lasts. A text of more lines than kMaxPlainTextParagraphs sets as many
+// lines a paragraph, parted by blanks, as keep the paragraphs within it.
 constexpr qsizetype kMaxPlainTextParagraphs = 100000;
+constexpr qsizetype kPlainTextPieceChars = 256 * 1024;
 void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlDocument& doc);
 
 // An SVG file as a PNG picture of the drawing's own size (its width and
@@ -265,6 +271,21 @@ class THtmlImportServices {
   // Empty while the import has time left; once it is up, why (the import
   // then makes no more objects and names how many it left out).
   virtual QString OutOfTime() { return QString(); }
+  // The milliseconds left for making objects once the steps after the
+  // making have what they need for the objects made so far (showing them;
+  // objects, and the characters of text among them); kNoTimeLimit without
+  // a limit. At 0 or below the import makes no more objects.
+  static constexpr qint64 kNoTimeLimit = std::numeric_limits<qint64>::max();
+  virtual qint64 TimeLeftMs(int objects, qint64 textChars) {
+    (void)objects, (void)textChars;
+    return kNoTimeLimit;
+  }
+  // Why the import made no more objects once TimeLeftMs ran out, or did
+  // not begin a text box it would not have made in time.
+  virtual QString OutOfTimeAhead() { return QStringLiteral("the import's time would have been up before they were"); }
+  // Why a drawing or a picture's check was stopped, or not begun, so that
+  // the page's text still to come is made in time.
+  virtual QString KeptForText() { return QStringLiteral("the import's time left was kept for the page's text"); }
   // The user cancelled the import: a drawing under way stops.
   virtual bool Cancelled() { return false; }
   // A line of what was left out names this local file already as a picture

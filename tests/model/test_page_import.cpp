@@ -995,10 +995,12 @@ TEST_F(PageImportTest, ObjectsPastTheImportsTimeAreCountedAndNamed) {
   } cases[] = {
       {"time enough", 1000, {}, {"http://example.org/cell.png", "http://example.org/late.png"}},
       {"up after three text boxes", 3,
-       {"3 more text boxes, pictures and fields of the page's end (not made: the import's 60 seconds were up)"},
+       {"3 more text boxes, pictures and fields of the page's end, with 10 characters of text (not made: the import's "
+        "60 seconds were up)"},
        {"http://example.org/cell.png"}},
       {"up from the start", 0,
-       {"7 more text boxes, pictures and fields of the page's end (not made: the import's 60 seconds were up)"},
+       {"7 more text boxes, pictures and fields of the page's end, with 31 characters of text (not made: the import's "
+        "60 seconds were up)"},
        {}},
   };
   for (const auto& c : cases) {
@@ -1282,7 +1284,13 @@ TEST_F(PageImportTest, PlainTextOfManyLinesSharesParagraphs) {
     THtmlDocument doc;
     PlainTextDocument("http://127.0.0.1:9/long.html", {"Long", text}, doc);
     ASSERT_NE(doc.body(), nullptr);
-    const QString html = doc.body()->outerHtml;
+    // A text larger than a box is held by boxes of the body, one after another.
+    QString html = doc.body()->outerHtml;
+    if (!doc.body()->hasMarkup) {
+      html = QStringLiteral("<body>");
+      for (const THtmlElement* box : doc.body()->children) html += box->outerHtml.mid(5, box->outerHtml.size() - 11);
+      html += QStringLiteral("</body>");
+    }
     EXPECT_EQ(html.count(QLatin1String("<p>")), c.paragraphs) << c.lines;
     EXPECT_EQ(html.count(QLatin1String("</p>")), c.paragraphs) << c.lines;
     QString words = html;

@@ -586,6 +586,7 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       TXMLWebCssStyle* css = CurrentSite->GetCssStyle();
       const int stylesBefore = css ? css->GetCount() : 0;
       try {
+        downloads.BeginMaking();
         ok = page->ImportHtml(doc, &downloads);
       } catch (const std::exception&) {
         ok = false;
@@ -596,7 +597,11 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       // Its text boxes hold all their words as the export lays them out.
       SetLastImportBoxFit({});
       if (ok && !textOnly && !progress.Cancelled()) {
-        const ImportBoxFit fit = FitImportedTextBoxes(page, parser, cancelled, end);
+        // Within what showing the page leaves of the import's time.
+        QDeadlineTimer fitBy;
+        fitBy.setRemainingTime(
+            std::max<qint64>(0, end.remainingTime() - downloads.ShowingMs(page->GetComponentCount(), 0)));
+        const ImportBoxFit fit = FitImportedTextBoxes(page, parser, cancelled, fitBy);
         SetLastImportBoxFit(fit);
         if (fit.boxes > 0 && !fit.laidOut && !progress.Cancelled())
           downloads.LeftOut(QStringLiteral("the check that each text box holds all its words as the exported page "

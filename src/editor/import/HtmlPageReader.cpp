@@ -1,6 +1,7 @@
 #include "editor/import/HtmlPageReader.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
+#include <time.h>
+
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -48,6 +51,7 @@ namespace {
 
 int g_loadTimeoutMs = 40000;
 int g_walkPauseMs = 0;
+int g_walkEachPauseMs = 0;
 qint64 g_maxAnswerChars = HtmlPageReader::MaxAnswerChars;
 
 // Runs in the program's own script world before the page's first element:
@@ -273,6 +277,11 @@ const char kWalkerScript[] = R"JS(
 (function (never) {
   const MAX_ELEMENTS = 250000, MAX_HTML = 32 * 1024 * 1024, MAX_ATTR = 65536, MAX_OPTIONS = 2000;
   const MAX_ANSWER = MAX_ANSWER_CHARS;
+  // The moment (Date.now()) the walk hands over what it has read, the
+  // elements past it named as cut by the time; past STOP_STYLES the styles
+  // read so far decide where the page is cut.
+  const STOP_AT = WALK_STOP_AT, STOP_STYLES = WALK_STOP_STYLES, PAUSE_EACH = WALK_PAUSE_EACH;
+  const pause = () => { if (PAUSE_EACH > 0) { const t = Date.now(); while (Date.now() - t < PAUSE_EACH); } };
   const MAX_SVG = 2 * 1024 * 1024, MAX_SVG_PARTS = 5000, MAX_SRC = 48 * 1024 * 1024;
   const XLINK = 'http://www.w3.org/1999/xlink';
   const noText = new Set(never);
@@ -323,7 +332,7 @@ const char kWalkerScript[] = R"JS(
   }
   const firstCut = n;
   for (; n; n = walker.nextNode()) ++out.cut.els;
-  const count = list.length;
+  let count = list.length;
   // The last element of each element's subtree; the elements that hold what
   // the cap cut are neither whole nor text-only.
   const last = new Array(count), textOnly = new Array(count);
@@ -389,6 +398,21 @@ const char kWalkerScript[] = R"JS(
   // from the words beside them: [left, right, font size] in pixels.
   const roomOf = new Array(count);
   for (let i = 0; i < count; ++i) {
+    pause();
+    if (i > 0 && (PAUSE_EACH > 0 || (i & 255) === 0) && Date.now() > STOP_STYLES) {
+      // The rest is cut: the elements that hold it are neither whole nor
+      // text-only, as for the cap.
+      out.cut.els += count - i;
+      out.cut.late = true;
+      for (let a = list[i].parentElement; a; a = a.parentElement) {
+        const j = index.get(a);
+        if (j === undefined) break;
+        cutHolders.add(j);
+      }
+      count = i;
+      for (let j = 0; j < count; ++j) if (last[j] > count) last[j] = count;
+      break;
+    }
     const e = list[i], tag = e.localName.toLowerCase(), cs = getComputedStyle(e);
     disp[i] = cs.display;
     ink[i] = cs.color;
@@ -1320,6 +1344,13 @@ const char kWalkerScript[] = R"JS(
   const taken = new Array(count).fill(false);
   const skipped = new Array(count).fill(false);
   for (let i = 0; i < count; ++i) {
+    pause();
+    if (i > 0 && (PAUSE_EACH > 0 || (i & 255) === 0) && Date.now() > STOP_AT) {
+      // What is read so far is handed over; the rest is named as cut.
+      out.cut.els += count - i;
+      out.cut.late = true;
+      break;
+    }
     const e = list[i], tag = e.localName.toLowerCase();
     const pi = up[i];
     if (pi >= 0 && skipped[pi]) { skipped[i] = true; continue; }
@@ -1984,6 +2015,7 @@ QList<HtmlPageReader::Wait> HtmlPageReader::NotedWaits() { return notedWaits(); 
 void HtmlPageReader::ClearNotedWaits() { notedWaits().clear(); }
 int HtmlPageReader::ImportTimeLimit() { return g_loadTimeoutMs + g_loadTimeoutMs / 2; }
 void HtmlPageReader::SetWalkPauseForTest(int milliseconds) { g_walkPauseMs = std::max(0, milliseconds); }
+void HtmlPageReader::SetWalkElementPauseForTest(int milliseconds) { g_walkEachPauseMs = std::max(0, milliseconds); }
 void HtmlPageReader::SetMaxAnswerCharsForTest(qint64 chars) { g_maxAnswerChars = chars > 0 ? chars : MaxAnswerChars; }
 qint64 HtmlPageReader::MaxAnswer() { return g_maxAnswerChars; }
 
@@ -2220,6 +2252,17 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered, QDeadlineTimer until) {
   // the rest.
   const QDeadlineTimer end(until.isForever() ? g_loadTimeoutMs
                                              : std::clamp<qint64>(until.remainingTime(), 0, g_loadTimeoutMs));
+  // The walk hands over what it has read once most of the time left after
+  // the layout is gone, so that a page the browser reads slowly still comes
+  // in as far as it was read, with the rest named; the rest of the time
+  // carries its answer over.
+  const auto walkScript = [&] {
+    const qint64 left = std::max<qint64>(0, end.remainingTime()), now = QDateTime::currentMSecsSinceEpoch();
+    return QString(script)
+        .replace(QStringLiteral("WALK_STOP_AT"), QString::number(now + left * 7 / 10))
+        .replace(QStringLiteral("WALK_STOP_STYLES"), QString::number(now + left * 45 / 100))
+        .replace(QStringLiteral("WALK_PAUSE_EACH"), QString::number(g_walkEachPauseMs));
+  };
   QByteArray json;
   unansweredStep_ = Unanswered::None;
   answerChars_ = 0;
@@ -2231,7 +2274,7 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered, QDeadlineTimer until) {
   if (laidOut) nameStoppedFrames(json);
   if (!laidOut) {
     unansweredStep_ = Unanswered::Layout;
-  } else if (!answer(script, MaxBrowserBytes, end, &json)) {
+  } else if (!answer(walkScript(), MaxBrowserBytes, end, &json)) {
     unansweredStep_ = Unanswered::Walk;
   } else if (json.size() < 4096 && json.contains("\"tooLarge\"")) {
     unansweredStep_ = Unanswered::TooLarge;
@@ -2374,6 +2417,46 @@ void ImportDownloader::setDeadline(QDeadlineTimer end, int seconds) {
 QString ImportDownloader::OutOfTime() {
   if (!end_.hasExpired()) return QString();
   return QStringLiteral("the import's %1 were up").arg(seconds(endSeconds_ * 1000));
+}
+
+QString ImportDownloader::OutOfTimeAhead() {
+  return QStringLiteral("the import's %1 would have been up before they were shown").arg(seconds(endSeconds_ * 1000));
+}
+
+QString ImportDownloader::KeptForText() {
+  return QStringLiteral("the rest of the import's %1 was kept for the page's text").arg(seconds(endSeconds_ * 1000));
+}
+
+namespace {
+qint64 threadCpuNs() {
+  timespec t{};
+  return clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? qint64(t.tv_sec) * 1000000000 + t.tv_nsec : 0;
+}
+}  // namespace
+
+void ImportDownloader::BeginMaking() {
+  makingWallNs_ = QDeadlineTimer::current().deadlineNSecs();
+  makingCpuNs_ = threadCpuNs();
+}
+
+qint64 ImportDownloader::ShowingMs(int objects, qint64 textChars) const {
+  // At rest: most of a second, a fifth of a millisecond an object and 20 ns
+  // a character of text (the page's objects in the design view and the
+  // object tree). A busy machine gives this thread less of the processor:
+  // the making so far says how much less, once it has gone on long enough
+  // to tell.
+  double slower = 1;
+  if (makingWallNs_ >= 0) {
+    const double wall = double(QDeadlineTimer::current().deadlineNSecs() - makingWallNs_);
+    const double cpu = double(threadCpuNs() - makingCpuNs_);
+    if (wall > 200e6 && cpu > 0) slower = std::clamp(wall / cpu, 1.0, 8.0);
+  }
+  return qint64(slower * (800.0 + objects / 5.0 + double(textChars) * 20e-6));
+}
+
+qint64 ImportDownloader::TimeLeftMs(int objects, qint64 textChars) {
+  if (end_.isForever()) return kNoTimeLimit;
+  return end_.remainingTime() - ShowingMs(objects, textChars);
 }
 
 void ImportDownloader::LeftOut(const QString& what) {

@@ -54,6 +54,9 @@ class HtmlPageReader : public QObject {
   // Tests: the walk first waits this long in the browser, as it does on a
   // page the browser takes long to lay out.
   static void SetWalkPauseForTest(int milliseconds);
+  // Tests: the walk waits this long at each element it reads, as it does
+  // on a page whose elements the browser takes long to read.
+  static void SetWalkElementPauseForTest(int milliseconds);
   // What an import waited for (the page's load, the browser's answers, each
   // file), when the wait began and the moment it was to end by at the
   // latest (QDeadlineTimer::deadline(): milliseconds of the steady clock),
@@ -217,6 +220,17 @@ class ImportDownloader : public THtmlImportServices {
   QByteArray Read(const QString& url, const std::function<bool(qint64 received)>& stopAt, bool* stopped,
                   bool* overSize = nullptr, bool* silent = nullptr);
   QString OutOfTime() override;
+  // What is left of the import's time once showing the objects made has
+  // its share: the share grows with the objects and their text, and with
+  // how much slower than at rest the machine made them.
+  qint64 TimeLeftMs(int objects, qint64 textChars) override;
+  QString OutOfTimeAhead() override;
+  QString KeptForText() override;
+  // The time showing that many objects on the design view may take here and
+  // now; the making of the objects begins (the machine's pace is measured
+  // from here).
+  qint64 ShowingMs(int objects, qint64 textChars) const;
+  void BeginMaking();
   bool Cancelled() override { return cancelled_ && cancelled_(); }
   bool Named(const QString& file) override;
   QString FlashPreview(const QString& movie, int width, int height) override;
@@ -250,6 +264,8 @@ class ImportDownloader : public THtmlImportServices {
 
   QNetworkAccessManager* manager_ = nullptr;
   QElapsedTimer clock_;
+  // Where the making began: the wall clock and this thread's processor time.
+  qint64 makingWallNs_ = -1, makingCpuNs_ = 0;
   QDeadlineTimer end_{QDeadlineTimer::Forever};
   int endSeconds_ = 0;
   qint64 total_ = 0;

@@ -310,9 +310,11 @@ TEST(PageImportLimits, AHugeTextKeepsItsFirst32MegabytesAndNamesTheRest) {
   f.editor->ImportHtmlPage(dir + "huge.html");
   TXMLWebPage* p = CurrentSite->FindPageByName("huge");
   ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
+  // Made into boxes one below another, the first holding its start.
   const QList<TXMLWebComponent*> boxes = f.ofKind(p, ckText);
-  ASSERT_EQ(boxes.size(), 1);
+  ASSERT_GE(boxes.size(), 32 * 1024 * 1024 / (2 * kPlainTextPieceChars));
   EXPECT_TRUE(boxes[0]->GetExportHtml().left(100000).contains("First line"));
+  for (int i = 1; i < boxes.size(); ++i) EXPECT_GE(boxes[i]->GetTop(), boxes[i - 1]->GetTop() + boxes[i - 1]->GetHeight());
   // Its text is 40,000,000 characters (its line breaks as blanks, and the
   // end of the block), of which 32 MB (33,554,432) are kept.
   const QString told = f.lastMessage();
@@ -397,8 +399,11 @@ TEST(PageImportLimits, TheWholeImportEndsWithinItsTimeNamingTheStepThatRanOut) {
       "too large or too deeply nested)";
   const QString textOnly = notHandedOver + ": only its text was imported, without its layout, pictures and forms.";
   // What the text step left out, from the first bytes of the source it kept.
+  // The boxes of what was read that the time left no room for are named too.
   const QString readAsFar = "\r\n\r\nLeft out of the imported page:\r\nthe page's text past the first [0-9.]+ [KM]B of "
-                            "its source \\(not read: the import's 6 seconds would have been up before it was\\)$";
+                            "its source \\(not read: the import's 6 seconds would have been up before it was\\)"
+                            "(\r\n\\d+ more text boxes, pictures and fields of the page's end, with \\d+ characters "
+                            "of text \\(not made: the import's 6 seconds [^)]+\\))?$";
   const QRegularExpression cutShort("^" + QRegularExpression::escape(textOnly) + readAsFar);
   // The browser may give up on the large page sooner, for its memory.
   const QRegularExpression largeCutShort(
