@@ -18,6 +18,8 @@
 
 #include "common/PictureBytes.h"
 #include "editor/ChromiumLayout.h"
+#include "editor/EditorTestUtil.h"
+#include "editor/design/DesignView.h"
 #include "editor/import/ImportSiteFixture.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "model/dwWebComponent.h"
@@ -146,13 +148,8 @@ const char kProbe[] = R"JS((function(){
   return btoa(unescape(encodeURIComponent(JSON.stringify(out))));
 })())JS";
 
-Drawn drawnPage(const QString& folder, const QString& page) {
+Drawn drawnFrom(const QString& answer) {
   Drawn d;
-  const QString answer = chromiumLayout(folder, page, QString::fromUtf8(kProbe));
-  if (answer.isEmpty()) {
-    d.error = "chromium is not installed";
-    return d;
-  }
   const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromBase64(answer.toLatin1()));
   if (!json.isObject()) {
     d.error = "no answer from the page: " + answer.left(200);
@@ -165,6 +162,16 @@ Drawn drawnPage(const QString& folder, const QString& page) {
   }
   d.text = json.object()["k"].toString();
   return d;
+}
+
+Drawn drawnPage(const QString& folder, const QString& page) {
+  const QString answer = chromiumLayout(folder, page, QString::fromUtf8(kProbe));
+  if (answer.isEmpty()) {
+    Drawn d;
+    d.error = "chromium is not installed";
+    return d;
+  }
+  return drawnFrom(answer);
 }
 
 struct WordsFixture : ImportSiteFixture {
@@ -190,6 +197,18 @@ struct WordsFixture : ImportSiteFixture {
     r.exported = drawnPage(out, r.page->GetName() + DefaultExt);
     return r;
   }
+  // The words of the page the design view shows.
+  Drawn designed() {
+    DesignView* view = editor->designView();
+    view->resize(1400, 900);
+    view->show();
+    if (!waitForView(view)) {
+      Drawn d;
+      d.error = "the design view did not show the page";
+      return d;
+    }
+    return drawnFrom(evalInView(view, QString::fromUtf8(kProbe)).toString());
+  }
 };
 
 #define EXPECT_DRAWN(r)                                       \
@@ -205,7 +224,8 @@ struct WordsFixture : ImportSiteFixture {
 // (in the page's small fixed-width face, which its style breaks only where
 // a name would not fit), keeps each name whole in the export: no name is
 // broken over two lines, none cut by its box's edge, and the page's other
-// words stay whole too, and none is drawn over another. The names are in
+// words stay whole too, and none is drawn over another; the design view
+// draws the names whole as well. The names are in
 // links of a list in a bar beside the page's main text, in a list whose
 // marks the page hides, in a bar of names in the page's small text that
 // stands close beside the main text (a box made wider to hold a name moves
@@ -269,6 +289,12 @@ TEST(PageImportWords, NamesOfCodeInASideBarStayWholeOnOneLine) {
     EXPECT_EQ(r.exported.cutWords().join(", ").toStdString(), "");
     // A box made wider to hold its words covers none of the page's others.
     EXPECT_EQ(r.exported.wordsOverWords().join(", ").toStdString(), "");
+    // The design view draws the names whole as well.
+    const Drawn designed = f.designed();
+    ASSERT_EQ(designed.error.toStdString(), "");
+    for (const QString& n : names)
+      if (r.original.word(n)) EXPECT_NE(designed.word(n), nullptr) << n.toStdString();
+    EXPECT_EQ(designed.brokenWords().join(", ").toStdString(), "");
   }
 }
 
