@@ -361,6 +361,43 @@ TFtpUpload::Outcome TFtpUpload::Run() {
   return outcome();
 }
 
+void TFtpUpload::removeLeftParts() {
+  // A file the place's own record left unknown had its transfer begun and
+  // never confirmed: its part may be there. One this publication sent again
+  // took its part's name itself; one it no longer sends (a page renamed, a
+  // file taken off the site) would leave the part for good. An entry the
+  // record did not make itself deletes nothing.
+  QStringList names;
+  {
+    std::lock_guard<std::mutex> lock(jobLock_);
+    QSet<QString> sent;
+    for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links})
+      for (const TPublishPair& p : job_->Pairs(list)) sent.insert(job_->PlaceName(list, p.target).toLower());
+    for (const ReceivedFile& f : job_->Held.Files())
+      if (f.Unknown() && f.own && !sent.contains(f.name.toLower())) names << f.name;
+  }
+  if (names.isEmpty()) return;
+  for (int i = depthOf(remoteDir_); i > 0; --i)
+    if (!session_->changeDirUp()) return;
+  remoteDir_.clear();
+  for (const QString& path : names) {
+    QStringList folders = path.split(QLatin1Char('/'));
+    const QString temp = FtpUploadTempName(folders.takeLast());
+    if (temp.isEmpty() || !isPlainRemotePath(folders.join(QLatin1Char('/'))) || !IsPlainRemoteName(temp)) continue;
+    int entered = 0;
+    for (const QString& folder : folders) {
+      if (!session_->changeDir(folder)) break;
+      ++entered;
+    }
+    // Where there is none, the server's refusal is all that comes of it.
+    if (entered == folders.size() && session_->deleteFile(temp))
+      log(QStringLiteral("%1 deleted: it was left on the server when a publication ended while %2 was being sent.")
+              .arg(FtpUploadTempName(path), path));
+    for (; entered > 0; --entered)
+      if (!session_->changeDirUp()) return;
+  }
+}
+
 bool TFtpUpload::uploadNext() {
   if (ended_) return false;
   if (stopRequested_) return fail(QString());
@@ -385,6 +422,7 @@ bool TFtpUpload::uploadNext() {
     position_ = -1;
     stepBegun_ = false;
     succeeded_ = true;
+    removeLeftParts();
     session_->quit();
     closeHelpers(true);
     finish();

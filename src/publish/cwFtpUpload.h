@@ -143,6 +143,9 @@ class TFtpUpload {
   // publication that went through.
   void closeHelpers(bool sayGoodbye);
   void listFolder(Connection& c, const QString& key);
+  // Deletes the parts that cuts of earlier publications left beside files
+  // this one no longer sends; the session is back in the remote folder after.
+  void removeLeftParts();
   FtpSettings settingsFor(bool helper) const;
   bool failWith(Connection& c);
   bool fail(const QString& message, const QString& detail = QString());

@@ -10,6 +10,7 @@
 #include "forms/publishing/wPublish.h"
 #include "forms/publishing/wPublishNewSite.h"
 #include "forms/publishing/wPublishState.h"
+#include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "platform/PasswordStore.h"
 #include "publish/PublishRecord.h"
@@ -291,6 +292,48 @@ TEST_F(PublicationKilled, TheNextChangedFilesOnlyLeavesTheServerEqualToTheExport
     // Published again, nothing is left to send.
     EXPECT_TRUE(publishFtp(true).contains(QStringLiteral("Nothing to send to the server")));
   }
+}
+
+// Killed while the download goes by its temporary name; the download then
+// taken off the site (its text and its shape removed, the site saved): the
+// next "changed files only" sends no download, and the part the killed
+// publication left on the server goes with it, said in the log.
+TEST_F(PublicationKilled, APartLeftBesideAFileNoLongerSentIsDeletedByTheNextPublication) {
+  ASSERT_TRUE(server().problem().isEmpty()) << "no test FTP server: " << server().problem().toStdString();
+  auto site = std::make_unique<TXMLWebSite>();
+  const QString dir = prepareFixtureSite(*site);
+  const QString file = site->GetFileName();
+  publishFtp(false);
+  ASSERT_TRUE(site->SaveToFile(file));
+  ASSERT_TRUE(writeFile(dir + QStringLiteral("docs/manual.pdf"), "%PDF-1.1\n" + QByteArray(300000, 'm')));
+  test::FtpTestServer::Options hold;
+  hold.holdInUploadOf = QStringLiteral("manual.pdf*");
+  hold.holdAfterBytes = 1;
+  ASSERT_TRUE(server().restart(hold));
+  const QString held = QStringLiteral("held www/files/manual.pdf.tavolin-part");
+  const qsizetype heldBefore = server().events().count(held);
+  publishInAChildAndKillIt(
+      file, false, QString(), [&] { return server().events().count(held) > heldBefore; },
+      QStringLiteral("the transfer of manual.pdf"));
+  ASSERT_TRUE(server().restart(test::FtpTestServer::Options()));
+  const QString part = serverFolder() + QStringLiteral("files/manual.pdf.tavolin-part");
+  ASSERT_TRUE(QFileInfo::exists(part)) << "the kill left no part";
+
+  site = open(file);
+  TXMLWebPage* page = site->GetPage(0);
+  for (int i = page->GetComponentCount() - 1; i >= 0; --i) {
+    const QString id = page->GetComponent(i)->GetId();
+    if (id == QLatin1String("text1") || id == QLatin1String("shape1")) page->RemoveComponent(page->GetComponent(i));
+  }
+  ASSERT_TRUE(site->SaveToFile(file));
+  const QString log = publishFtp(true);
+  EXPECT_FALSE(QFileInfo::exists(part)) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("files/manual.pdf.tavolin-part"))) << log.toStdString();
+  // Another file's part, one the record does not know of, stays.
+  ASSERT_TRUE(writeFile(serverFolder() + QStringLiteral("files/other.pdf.tavolin-part"), "another's"));
+  site->GetPage(0)->SetBodyAttr(QStringLiteral("title"), QStringLiteral("Home again"));
+  publishFtp(true);
+  EXPECT_TRUE(QFileInfo::exists(serverFolder() + QStringLiteral("files/other.pdf.tavolin-part")));
 }
 
 // The same through a folder: a publication killed once its first page is
