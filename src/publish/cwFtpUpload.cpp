@@ -207,20 +207,18 @@ void TFtpUpload::Stop() {
   stopRequested_ = true;
   session_->abort();
   std::lock_guard<std::mutex> lock(helperLock_);
-  for (const auto& h : helpers_) h->session->abort();
+  for (const auto& h : helpers_)
+    if (h->session) h->session->abort();
 }
 
 void TFtpUpload::closeHelpers(bool sayGoodbye) {
   std::lock_guard<std::mutex> lock(helperLock_);
   for (const auto& h : helpers_) {
     // Idle here. After a failure the server may not answer a goodbye: the
-    // connection is only closed.
-    if (h->open) {
-      if (sayGoodbye)
-        h->session->quit();
-      else
-        h->session->abort();
-    }
+    // connection is closed without one, as its session goes.
+    if (h->open && sayGoodbye) h->session->quit();
+    h->session = nullptr;
+    h->owned.reset();
     h->open = false;
     h->atRemote = false;
     h->dir.clear();
@@ -581,21 +579,28 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
   {
     std::lock_guard<std::mutex> lock(helperLock_);
     while (int(helpers_.size()) < wanted) {
-      auto h = std::make_unique<Connection>();
-      h->number = int(helpers_.size()) + 2;
-      h->owned = SessionFactory();
-      if (!h->owned) break;
-      h->session = h->owned.get();
-      const QString tag = QStringLiteral("[%1] ").arg(h->number);
-      h->session->setLogHandler([this, tag](const QString& line) { log(tag + maskedLine(line)); });
-      h->session->setProgressHandler([this](qint64 sent, qint64 size) { progress(sent, size); });
+      helpers_.push_back(std::make_unique<Connection>());
+      helpers_.back()->number = int(helpers_.size()) + 1;
+    }
+    // Sessions are made for the run and let go at its end.
+    for (int k = 0; k < wanted; ++k) {
+      Connection& h = *helpers_[size_t(k)];
+      if (h.session) continue;
+      h.owned = SessionFactory();
+      if (!h.owned) {
+        wanted = k;
+        break;
+      }
+      h.session = h.owned.get();
+      const QString tag = QStringLiteral("[%1] ").arg(h.number);
+      h.session->setLogHandler([this, tag](const QString& line) { log(tag + maskedLine(line)); });
+      h.session->setProgressHandler([this](qint64 sent, qint64 size) { progress(sent, size); });
       // One memory of the server's certificate for all the connections: a
       // certificate any of them is shown keeps plain text off every other.
-      if (const auto memory = session_->certificateMemory()) h->session->setCertificateMemory(memory);
-      h->session->setCertificateSeenHandler([this] { certificateSeen(); });
+      if (const auto memory = session_->certificateMemory()) h.session->setCertificateMemory(memory);
+      h.session->setCertificateSeenHandler([this] { certificateSeen(); });
       // A stop that came before it was made.
-      if (stopRequested_) h->session->abort();
-      helpers_.push_back(std::move(h));
+      if (stopRequested_) h.session->abort();
     }
   }
 
@@ -659,7 +664,6 @@ bool TFtpUpload::sendSideBySide(int list, int first) {
       if (s > base + 1) step(s);
     }
   };
-  wanted = std::min(wanted, int(helpers_.size()));
   std::vector<std::thread> threads;
   for (int k = 0; k < wanted; ++k) {
     Connection& h = *helpers_[size_t(k)];

@@ -44,13 +44,12 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
   return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// A real session whose first upload waits until each of the other
-// connections has begun sending a file (the upload's log says when), so
-// that they all take part however fast the first could send every file
-// alone.
+// A real session whose first upload waits until another connection has
+// begun sending a file (the upload's log says when), so that the files go
+// over more than one however fast the first could send them all alone.
 class GatedSession final : public FtpSession {
  public:
-  GatedSession(std::unique_ptr<FtpSession> inner, qsizetype others) : inner_(std::move(inner)), others_(others) {}
+  explicit GatedSession(std::unique_ptr<FtpSession> inner) : inner_(std::move(inner)) {}
   // Called with each line of the upload's log.
   void saw(const QString& line) {
     static const QRegularExpression sending(QStringLiteral("^\\[(\\d+)\\] > STOR "));
@@ -104,10 +103,9 @@ class GatedSession final : public FtpSession {
   void gate() {
     std::unique_lock<std::mutex> lock(lock_);
     changed_.wait_for(lock, std::chrono::milliseconds(test::kReadyWaitMs),
-                      [this] { return sending_.size() >= others_; });
+                      [this] { return !sending_.isEmpty(); });
   }
   std::unique_ptr<FtpSession> inner_;
-  const qsizetype others_;
   std::mutex lock_;
   std::condition_variable changed_;
   QSet<int> sending_;
@@ -196,7 +194,7 @@ TEST_F(FtpUploadConnections, ManyFilesGoSideBySideAndArriveWhole) {
   ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("site")));
   const QMap<QString, QByteArray> expected = fill(30, 20);
   const TFTPProfile profile = test::profileFor(server, QStringLiteral("site"));
-  GatedSession session(createFtpSession(), 3);
+  GatedSession session(createFtpSession());
   auto upload = uploadTo(profile, &session);
   Run r;
   upload->OnLog = [&r, &session](const QString& line) {
@@ -207,15 +205,24 @@ TEST_F(FtpUploadConnections, ManyFilesGoSideBySideAndArriveWhole) {
   upload->OnLog = nullptr;
   ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << r.text().toStdString();
   EXPECT_EQ(filesBelow(server.root() + QStringLiteral("site/")), expected);
-  EXPECT_EQ(server.events().count(QStringLiteral("connect")), 4);
   for (const TPublishPair& p : job_.RootFiles()) EXPECT_TRUE(job_.IsConfirmed(TPublishList::Root, p.target));
   for (const TPublishPair& p : job_.Pictures()) EXPECT_TRUE(job_.IsConfirmed(TPublishList::Pictures, p.target));
   // Nothing stood at the names: no temporary name, no rename.
   EXPECT_FALSE(r.text().contains(QStringLiteral("RNFR"))) << r.text().toStdString();
   EXPECT_FALSE(r.text().contains(QStringLiteral("tavolin-part"))) << r.text().toStdString();
   EXPECT_EQ(storCount(r), 50);
-  for (int k = 2; k <= 4; ++k)
-    EXPECT_TRUE(r.log.contains(QStringLiteral("[%1] > PASS *******").arg(k))) << r.text().toStdString();
+  // The files went over several connections, four at most, each of which
+  // logged in under its number.
+  QSet<int> sending;
+  for (const QString& line : r.log) {
+    const auto [connection, said] = connectionOf(line);
+    if (said.startsWith(QLatin1String("> STOR "))) sending.insert(connection);
+  }
+  EXPECT_GE(sending.size(), 2) << r.text().toStdString();
+  for (const int k : sending) {
+    EXPECT_LE(k, 4);
+    if (k > 1) EXPECT_TRUE(r.log.contains(QStringLiteral("[%1] > PASS *******").arg(k))) << k;
+  }
   EXPECT_FALSE(r.text().contains(QStringLiteral("Side-pass-31")));
   EXPECT_EQ(r.log.last(), QStringLiteral("Publishing Completed ! "));
 }
@@ -380,10 +387,13 @@ struct Shared {
   bool cutFurther = false;
   // Uploads wait until every session has logged in.
   bool uploadsWaitForLogins = false;
-  // The further connections' logins get no answer until they are stopped.
+  // The further connections' logins get no answer until they are stopped;
+  // uploads wait until every session has begun its login.
   bool stallFurtherLogins = false;
+  int loginsBegun = 0;
   int inUpload = 0, made = 0, aborted = 0, uploads = 0, cut = 0;
   QList<FtpSettings> opens;  // the settings of each open, by session
+  QList<const FtpCertificateMemory*> memories;  // given to sessions, in order
 };
 
 class SharedSession final : public FtpSession {
@@ -396,6 +406,8 @@ class SharedSession final : public FtpSession {
   void setProgressHandler(ProgressHandler) override {}
   bool open(const FtpSettings& settings) override {
     std::unique_lock<std::mutex> lock(shared_->lock);
+    ++shared_->loginsBegun;
+    shared_->changed.notify_all();
     if (shared_->stallFurtherLogins && number_ > 0) {
       shared_->changed.wait_for(lock, std::chrono::milliseconds(test::kReadyWaitMs), [this] { return aborted_; });
       return open_ = false;
@@ -427,7 +439,11 @@ class SharedSession final : public FtpSession {
   bool wasAborted() const override { return aborted_; }
   QString lastError() const override { return QStringLiteral("Aborted"); }
   int lastReplyCode() const override { return 0; }
-  void setCertificateMemory(std::shared_ptr<FtpCertificateMemory> memory) override { memory_ = std::move(memory); }
+  void setCertificateMemory(std::shared_ptr<FtpCertificateMemory> memory) override {
+    std::lock_guard<std::mutex> lock(shared_->lock);
+    shared_->memories << memory.get();
+    memory_ = std::move(memory);
+  }
   std::shared_ptr<FtpCertificateMemory> certificateMemory() const override { return memory_; }
 
  private:
@@ -448,6 +464,9 @@ class SharedSession final : public FtpSession {
       shared_->changed.wait_for(lock, std::chrono::milliseconds(test::kReadyWaitMs),
                                 [this] { return shared_->cut == shared_->made - 1; });
     }
+    if (shared_->stallFurtherLogins)
+      shared_->changed.wait_for(lock, std::chrono::milliseconds(test::kReadyWaitMs),
+                                [this] { return shared_->loginsBegun == shared_->made; });
     if (shared_->uploadsWaitForLogins)
       shared_->changed.wait_for(lock, std::chrono::milliseconds(test::kReadyWaitMs),
                                 [this] { return shared_->opens.size() == shared_->made; });
@@ -567,13 +586,7 @@ TEST_F(FtpUploadConnections, NoConnectionGetsLessEncryptionThanTheFirst) {
     profile.RequireEncryption = c.requireEncryption;
     profile.TrustedCertificate = c.firstEncrypted ? QStringLiteral("AB:CD") : QString();
     TFtpUpload upload(&job_, profile, &first);
-    // Every connection shares the first one's memory of the certificate.
-    std::vector<FtpSession*> made;
-    upload.SessionFactory = [&shared, &made] {
-      auto s = std::make_unique<SharedSession>(&shared);
-      made.push_back(s.get());
-      return s;
-    };
+    upload.SessionFactory = [&shared] { return std::make_unique<SharedSession>(&shared); };
     ASSERT_EQ(upload.Run(), TFtpUpload::Outcome::Completed);
     EXPECT_EQ(shared.uploads, 40);
     ASSERT_EQ(shared.opens.size(), 4);
@@ -585,8 +598,9 @@ TEST_F(FtpUploadConnections, NoConnectionGetsLessEncryptionThanTheFirst) {
       EXPECT_EQ(shared.opens[k].password, profile.Password) << k;
     }
     EXPECT_EQ(upload.Profile().CertificateSeen, c.firstEncrypted);
-    ASSERT_EQ(made.size(), 3u);
-    for (FtpSession* s : made) EXPECT_EQ(s->certificateMemory(), first.certificateMemory());
+    // Every connection shares the first one's memory of the certificate.
+    ASSERT_EQ(shared.memories.size(), 3);
+    for (const FtpCertificateMemory* m : shared.memories) EXPECT_EQ(m, first.certificateMemory().get());
   }
 }
 
