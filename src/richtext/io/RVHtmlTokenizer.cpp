@@ -421,7 +421,7 @@ QByteArray THtmlParser::expandTabs(const QByteArray& text) {
   if (!text.contains('\t')) {
     for (const char c : text) {
       if (c == '\n' || c == '\r') column_ = 0;
-      else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column_;
+      else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) column_ = (column_ + 1) % 8;
     }
     return text;
   }
@@ -429,13 +429,16 @@ QByteArray THtmlParser::expandTabs(const QByteArray& text) {
   out.reserve(text.size() + 8 * text.count('\t'));
   for (const char c : text) {
     if (c == '\t') {
-      const int blanks = 8 - column_ % 8;
+      // A page of tabs alone grows by a bounded number of blanks: past it
+      // a tab is one blank.
+      const int blanks = tabBlanks_ < kMaxTabBlanks ? 8 - column_ : 1;
+      tabBlanks_ += blanks - 1;
       out.append(blanks, ' ');
-      column_ += blanks;
+      column_ = (column_ + blanks) % 8;
       continue;
     }
     if (c == '\n' || c == '\r') column_ = 0;
-    else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column_;
+    else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) column_ = (column_ + 1) % 8;
     out += c;
   }
   return out;

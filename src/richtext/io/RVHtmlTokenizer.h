@@ -85,8 +85,11 @@ class THtmlParser {
   void readTag();
   void readText();
   QByteArray expandTabs(const QByteArray& text);
-  // The column kept text has reached on its line.
+  // The column kept text has reached on its line (counted to the tab
+  // stops, modulo eight), and the blanks tabs added so far.
   int column_ = 0;
+  qint64 tabBlanks_ = 0;
+  static constexpr qint64 kMaxTabBlanks = 4 * 1024 * 1024;
   QByteArray text_;
   qsizetype pos_ = 0;
 };

@@ -468,6 +468,25 @@ TEST(HtmlImport, ElementsThatKeepTheirWhiteSpaceKeepItsBlanksAndLines) {
   }
 }
 
+// A page of a million tabs kept as white space grows by a bounded number of
+// blanks: past some millions a tab is one blank, and the text goes on.
+TEST(HtmlImport, TabsOfAHostilePageAddBoundedBlanks) {
+  Imported im;
+  im.load("<pre>" + QByteArray(1000000, '\t') + "x</pre>");
+  qint64 chars = 0;
+  bool x = false;
+  for (int i = 0; i < im.doc.ItemCount(); ++i) {
+    const QString text = im.doc.GetItem(i)->IsUnicode()
+                             ? RawToWideString(im.doc.GetItemTextRaw(i))
+                             : RawToWideString(AnsiToUnicode(1252, im.doc.GetItemTextRaw(i)));
+    chars += text.size();
+    x = x || text.endsWith(QLatin1Char('x'));
+  }
+  EXPECT_TRUE(x);
+  EXPECT_GT(chars, 4000000);
+  EXPECT_LT(chars, 6000000);
+}
+
 // The bytes of a literal, NUL bytes and all (without the one that ends it).
 template <size_t N>
 QByteArray withNul(const char (&s)[N]) {
