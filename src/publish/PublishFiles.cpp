@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "model/dwWebComponent.h"
@@ -111,6 +112,46 @@ QString uploadedUnder(const TSitePublishInfo* job, TPublishList list, const QStr
   return holderOf(job, list, stem, &ownName).isEmpty() ? QString() : stem;
 }
 
+}  // namespace
+
+// The names a walk of numbered names from one asked name found held, kept
+// for the next file that asks it: names are only taken while an output's
+// files are collected, so the next file looks for its own bytes among the
+// holders (by path, or by size and digest) and walks on where the last walk
+// stopped. Many files of one name cost one step each, not one per file
+// before them.
+struct NameWalks {
+  struct Held {
+    QString name;   // as held, in its letter case
+    QString local;  // the holder's file; empty for a page, the site map, a folder, another list's file
+    bool reserved = false;
+  };
+  struct Walk {
+    QList<Held> held;
+    QHash<QString, QList<int>> byBytes;  // holder's size and digest -> its places in held
+    QHash<QString, QList<int>> byPath;  // holder's normalised path -> its places in held
+    QString next;                       // where the walk goes on
+  };
+  QHash<QString, Walk> walks;  // list + ":" + asked name
+};
+
+namespace {
+
+// A file's size and digest in one key (read once per output).
+QString bytesKey(TSitePublishInfo* job, const QString& path) {
+  const TSitePublishInfo::FileIdentity& id = identityOf(job, path, true);
+  return QString::number(id.size) + QLatin1Char(':') + id.digest;
+}
+
+void noteHeld(TSitePublishInfo* job, NameWalks::Walk& walk, const NameWalks::Held& held) {
+  const int at = int(walk.held.size());
+  walk.held.append(held);
+  if (held.local.isEmpty()) return;
+  const QString path = NormalizeLocalPath(held.local);
+  walk.byPath[path].append(at);
+  walk.byBytes[bytesKey(job, path)].append(at);
+}
+
 // Finds the name under which local can go into the list: true when it is
 // already there (nothing to add). A different file under the same name
 // moves this one to the next numbered name, and so does a name a page, the
@@ -119,21 +160,53 @@ QString uploadedUnder(const TSitePublishInfo* job, TPublishList list, const QStr
 // one file on many servers).
 bool resolveNameClash(TSitePublishInfo* job, TPublishList list, QString& target, const QString& local) {
   if (local.isEmpty() || target.isEmpty()) return true;
+  if (!job->NameWalkCache) job->NameWalkCache = std::make_shared<NameWalks>();
+  NameWalks::Walk& walk = job->NameWalkCache->walks[QString::number(int(list)) + QLatin1Char(':') + target];
+  if (!walk.held.isEmpty()) {
+    // The first name of the walk that holds these bytes.
+    const QString path = NormalizeLocalPath(local);
+    QList<int> candidates = walk.byPath.value(path) + walk.byBytes.value(bytesKey(job, path));
+    std::sort(candidates.begin(), candidates.end());
+    for (const int at : candidates) {
+      const NameWalks::Held& held = walk.held.at(at);
+      if (!sameFile(job, held.local, local)) continue;
+      target = held.name;
+      return !held.reserved;
+    }
+  }
+  QString name = walk.next.isEmpty() ? target : walk.next;
   for (int guard = 0; guard < 100000; ++guard) {
-    const QString place = job->PlaceName(list, target);
-    if (job->NameOwner(place).isEmpty() && uploadedUnder(job, list, target).isEmpty()) {
-      const int at = job->FindTarget(list, target);
+    const QString place = job->PlaceName(list, name);
+    NameWalks::Held held{name, QString()};
+    if (job->NameOwner(place).isEmpty() && uploadedUnder(job, list, name).isEmpty()) {
+      const int at = job->FindTarget(list, name);
       if (at >= 0) {
-        if (sameFile(job, job->Pairs(list).at(at).local, local)) {
-          target = job->Pairs(list).at(at).target;
+        held = {job->Pairs(list).at(at).target, job->Pairs(list).at(at).local};
+        if (sameFile(job, held.local, local)) {
+          noteHeld(job, walk, held);
+          walk.next = NextNumberedFileName(name);
+          target = held.name;
           return true;
         }
       } else if (!job->FindPlaceName(place, nullptr, nullptr)) {
-        const QString reserved = job->ReservedFile(list, target);
-        if (reserved.isEmpty() || sameFile(job, reserved, local)) return false;
+        const QString reserved = job->ReservedFile(list, name);
+        if (reserved.isEmpty()) {
+          walk.next = name;  // taken by this file, or free still
+          target = name;
+          return false;
+        }
+        held = {name, reserved, true};
+        if (sameFile(job, reserved, local)) {
+          noteHeld(job, walk, held);
+          walk.next = NextNumberedFileName(name);
+          target = name;
+          return false;
+        }
       }
     }
-    target = NextNumberedFileName(target);
+    noteHeld(job, walk, held);
+    name = NextNumberedFileName(name);
+    walk.next = name;
   }
   return true;
 }

@@ -69,6 +69,7 @@ void TSitePublishInfo::Clear() {
   reserved_.clear();
   claimed_.clear();
   Identities.clear();
+  NameWalkCache.reset();
   refusedPages_.clear();
   userFiles_.clear();
   SiteMapName = QStringLiteral("sitemap.xml");

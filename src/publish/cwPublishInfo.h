@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory>
 #include <utility>
 
 #include "model/SiteReferences.h"
@@ -175,6 +176,8 @@ class TSitePublishInfo {
     QString digest;
   };
   QHash<QString, FileIdentity> Identities;  // normalised local path -> identity
+  // The numbered names the rule walked, kept for the next file of a name.
+  std::shared_ptr<struct NameWalks> NameWalkCache;
   // The site map's name in this output.
   QString SiteMapName = QStringLiteral("sitemap.xml");
   // A page that is not written because its file would take another page's
