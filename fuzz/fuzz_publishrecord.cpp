@@ -1,8 +1,9 @@
 // Site files whose record of places is spoilt: what the record is read as
 // holds only names the program would write (each part one plain file name,
-// no control character, no leading "."), digests of the one form, every
-// name once, never an entry this user's program sealed, read in a few steps
-// per entry; what is left out is named on one short line. The record
+// no control character, no leading "."), digests of the one form (or none:
+// a file left unknown), every name once, never an entry this user's program
+// sealed, read in a few steps per entry; what is left out is named on one
+// short line. The record
 // written back is read as the same. Page names and extensions as the site
 // opens them pass the same judgement. Any other outcome stops the run.
 #include <cstdint>
@@ -31,7 +32,8 @@ void check(const PlaceFiles& files, const QStringList& dropped) {
   for (const ReceivedFile& f : files.Files()) {
     if (!IsPublishedFilePath(f.name) || seen.contains(f.name)) std::abort();
     seen.insert(f.name);
-    if (f.digest.size() != 64) std::abort();
+    // Empty: a file the place may hold anything under (sent again).
+    if (!f.digest.isEmpty() && f.digest.size() != 64) std::abort();
     for (const QChar c : f.digest)
       if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
         std::abort();

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -341,7 +342,9 @@ PlaceFiles ReadPlaceFiles(const TXMLWebSite* site, const QString& place, QString
   return files;
 }
 
-void WritePlaceFiles(TXMLWebSite* site, const QString& place, const PlaceFiles& files) {
+// Writes the place's record into the site; seals, when given, gets each
+// file's seal in the order of Files() (empty for an entry not this user's).
+static void writePlace(TXMLWebSite* site, const QString& place, const PlaceFiles& files, QStringList* seals) {
   if (!site || place.isEmpty()) return;
   XmlElement root = site->GetRoot();
   XmlDocument doc = site->GetDocument();
@@ -362,13 +365,19 @@ void WritePlaceFiles(TXMLWebSite* site, const QString& place, const PlaceFiles& 
     else
       fe.setAttribute(S("digest"), f.digest);
     if (!f.pageId.isEmpty()) fe.setAttribute(S("page"), f.pageId);
-    if (f.own) fe.setAttribute(S("seal"), seal.Of(f));
+    const QString sealed = f.own ? seal.Of(f) : QString();
+    if (f.own) fe.setAttribute(S("seal"), sealed);
+    if (seals) seals->append(sealed);
     e.appendChild(fe);
   }
   record.appendChild(e);
   // The places least recently published to go first.
   QList<XmlElement> places = record.childElements(kPlace);
   for (qsizetype i = 0; i + kMaxRecordedPlaces < places.size(); ++i) record.removeChild(places.at(i));
+}
+
+void WritePlaceFiles(TXMLWebSite* site, const QString& place, const PlaceFiles& files) {
+  writePlace(site, place, files, nullptr);
 }
 
 void ForgetAllPlaces(TXMLWebSite* site) {
@@ -427,6 +436,9 @@ const QByteArray kJournalHead = "tavolin-publication-record\t1\t";
 // Far beyond the record of the largest site: no journal of this program.
 constexpr qint64 kMaxJournalBytes = qint64(1) << 28;
 
+bool parseJournal(const QByteArray& bytes, const QString& base,
+                  const std::function<void(const QString& place, const PlaceFiles& files)>& kept, const QString& skip);
+
 QByteArray field(const QString& text) {
   QByteArray b = text.toUtf8();
   b.replace('%', "%25");
@@ -440,10 +452,10 @@ QString unfield(const QByteArray& b) { return QString::fromUtf8(QByteArray::from
 
 // "name \t digest \t page \t seal" of an entry; the seal only for the
 // program's own entries, as the site file keeps them.
-QByteArray entryFields(const ReceivedFile& f, Sealer& seal) {
-  return field(f.name) + '\t' + f.digest.toLatin1() + '\t' + field(f.pageId) + '\t' +
-         (f.own ? seal.Of(f).toLatin1() : QByteArray());
+QByteArray entryFields(const ReceivedFile& f, const QString& sealed) {
+  return field(f.name) + '\t' + f.digest.toLatin1() + '\t' + field(f.pageId) + '\t' + sealed.toLatin1();
 }
+QByteArray entryFields(const ReceivedFile& f, Sealer& seal) { return entryFields(f, f.own ? seal.Of(f) : QString()); }
 
 // The entry those fields give; false when they give none the record keeps.
 bool readEntry(const QList<QByteArray>& parts, qsizetype at, Sealer& seal, ReceivedFile* out) {
@@ -478,7 +490,7 @@ struct JournalPlaces {
 // The places the journal at path keeps when it was written against the
 // site file whose digest is base. A line cut short (the last, after a
 // crash) and a place whose record was not written whole are left out.
-bool readJournal(const QString& path, const QString& base, JournalPlaces* out) {
+bool readJournal(const QString& path, const QString& base, JournalPlaces* out, const QString& skip = QString()) {
   const QByteArray native = QFile::encodeName(path);
   if (native.isEmpty()) return false;
   const FileHandle fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
@@ -488,18 +500,25 @@ bool readJournal(const QString& path, const QString& base, JournalPlaces* out) {
     return false;
   QByteArray bytes;
   if (!ReadOpenFile(fd.get(), &bytes) || bytes.size() > kMaxJournalBytes) return false;
-  return ParsePublicationJournal(bytes, base, [out](const QString& place, const PlaceFiles& files) {
-    out->Set(place, files);
-  });
+  return parseJournal(bytes, base, [out](const QString& place, const PlaceFiles& files) { out->Set(place, files); },
+                      skip);
 }
 
-QByteArray journalBytes(const QString& base, const JournalPlaces& places) {
+// fresh: the place whose seals are given, in the order of its Files().
+QByteArray journalBytes(const QString& base, const JournalPlaces& places, const QString& fresh,
+                        const QStringList& freshSeals) {
   QByteArray out = kJournalHead + base.toLatin1() + '\n';
   for (const QString& place : places.order) {
-    const PlaceFiles& files = places.files[place];
-    Sealer seal(place);
+    const auto it = places.files.constFind(place);
+    if (it == places.files.constEnd()) continue;
+    const QList<ReceivedFile>& files = it->Files();
     out += "place\t" + field(place) + '\n';
-    for (const ReceivedFile& f : files.Files()) out += "file\t" + entryFields(f, seal) + '\n';
+    if (place == fresh && freshSeals.size() == files.size()) {
+      for (qsizetype i = 0; i < files.size(); ++i) out += "file\t" + entryFields(files.at(i), freshSeals.at(i)) + '\n';
+    } else {
+      Sealer seal(place);
+      for (const ReceivedFile& f : files) out += "file\t" + entryFields(f, seal) + '\n';
+    }
     out += "end\n";
   }
   return out;
@@ -515,6 +534,15 @@ void removeJournalOf(const QString& siteFile) {
 
 bool ParsePublicationJournal(const QByteArray& bytes, const QString& base,
                              const std::function<void(const QString& place, const PlaceFiles& files)>& kept) {
+  return parseJournal(bytes, base, kept, QString());
+}
+
+namespace {
+
+// skip: a place whose record is not wanted (about to be replaced): its
+// lines are passed over unread.
+bool parseJournal(const QByteArray& bytes, const QString& base,
+                  const std::function<void(const QString& place, const PlaceFiles& files)>& kept, const QString& skip) {
   const qsizetype headEnd = bytes.indexOf('\n');
   if (headEnd < 0 || bytes.left(headEnd) != kJournalHead + base.toLatin1() || base.isEmpty()) return false;
   JournalPlaces places;
@@ -537,7 +565,7 @@ bool ParsePublicationJournal(const QByteArray& bytes, const QString& base,
     const QByteArray& tag = parts.first();
     if (tag == "place" && parts.size() == 2) {
       current = unfield(parts.at(1));
-      inPlace = !current.isEmpty();
+      inPlace = !current.isEmpty() && current != skip;
       files = PlaceFiles();
     } else if (tag == "file" && inPlace) {
       ReceivedFile r;
@@ -558,6 +586,8 @@ bool ParsePublicationJournal(const QByteArray& bytes, const QString& base,
   return true;
 }
 
+}  // namespace
+
 QString PublicationJournalPath(const QString& siteFile) {
   const QFileInfo info(siteFile);
   return IncludeTrailingSlash(info.path()) + QLatin1Char('.') + info.fileName() + S(".tavolin-record");
@@ -566,19 +596,21 @@ QString PublicationJournalPath(const QString& siteFile) {
 bool KeepPlaceFiles(TXMLWebSite* site, const QString& place, const PlaceFiles& files, QString* error) {
   if (!site || place.isEmpty()) return true;
   KeepPublicationRecordsWithSiteFiles();
-  WritePlaceFiles(site, place, files);
   const QString siteFile = site->GetFileName();
+  QStringList seals;
+  writePlace(site, place, files, siteFile.isEmpty() ? nullptr : &seals);
   if (siteFile.isEmpty()) return true;
   // The places published to since the last save, this one now.
   const QString base = siteFileDigest(siteFile);
   const QString path = PublicationJournalPath(siteFile);
   JournalPlaces places;
-  if (!base.isEmpty()) (void)readJournal(path, base, &places);
+  if (!base.isEmpty()) (void)readJournal(path, base, &places, place);
   places.Set(place, files);
   // Against a site file that cannot be read, nothing: an opening can use it
   // no more than it can open the file.
   QString why;
-  if (!base.isEmpty() && WriteFileAtomic(path, journalBytes(base, places), &why, WriteMode::Synced)) return true;
+  if (!base.isEmpty() && WriteFileAtomic(path, journalBytes(base, places, place, seals), &why, WriteMode::Synced))
+    return true;
   if (error)
     *error = S("The record of what the place receives cannot be kept beside the site file (%1: %2).")
                  .arg(path, base.isEmpty() ? S("the site file cannot be read") : why);
