@@ -384,6 +384,52 @@ TEST_F(PublicationKilled, APublicationOfUnsavedEditsIsKeptWhenTheSiteIsClosedWit
   expectSameFiles(filesIn(serverFolder()), exportOf(*site));
 }
 
+// Where the record of a publication cannot be kept beside the site file
+// (something else stands at the journal's name), nothing goes to the server
+// and the log says why; the site's record is as it was, so the next
+// publication, once the record can be kept, sends what changed.
+TEST_F(PublicationKilled, NothingIsSentWhenTheRecordCannotBeKeptBesideTheSiteFile) {
+  ASSERT_TRUE(server().problem().isEmpty()) << "no test FTP server: " << server().problem().toStdString();
+  auto site = std::make_unique<TXMLWebSite>();
+  const QString dir = prepareFixtureSite(*site);
+  const QString file = site->GetFileName();
+  publishFtp(false);
+  ASSERT_TRUE(site->SaveToFile(file));
+  const QByteArray before = server().fileContent(QStringLiteral("www/images/photo.png"));
+  makePicture(dir + QStringLiteral("pics/photo.png"), 40, 30, Qt::yellow);
+  const QString journal = PublicationJournalPath(file);
+  ASSERT_TRUE(QDir().mkpath(journal));
+  QDir().mkpath(serverFolder());
+  bool succeeded = true;
+  const qsizetype connects = server().events().count(QStringLiteral("connect"));
+  const QString refused = publishFtpAsTheUser(
+      place(), true,
+      [](TfrmPublishState& w) {
+        int ended = 0;
+        QObject::connect(&w, &TfrmPublishState::Ended, [&ended] { ++ended; });
+        QElapsedTimer clock;
+        clock.start();
+        while (ended == 0 && clock.elapsed() < test::kReadyWaitMs)
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      },
+      &succeeded);
+  EXPECT_FALSE(succeeded);
+  EXPECT_TRUE(refused.contains(
+      QStringLiteral("The record of what the place receives cannot be kept beside the site file (%1: ").arg(journal)))
+      << refused.toStdString();
+  EXPECT_TRUE(refused.contains(QStringLiteral("Nothing was sent: should the program end while files go, the next "
+                                              "publication of changed files only would take them for the files the "
+                                              "server had before.\n\nPublishing Failed ! ")))
+      << refused.toStdString();
+  EXPECT_EQ(server().events().count(QStringLiteral("connect")), connects) << "a connection was made";
+  EXPECT_EQ(server().fileContent(QStringLiteral("www/images/photo.png")), before);
+
+  ASSERT_TRUE(QDir(journal).removeRecursively());
+  const QString log = publishFtp(true);
+  EXPECT_TRUE(log.contains(QStringLiteral("1 file sent to the server."))) << log.toStdString();
+  expectSameFiles(filesIn(serverFolder()), exportOf(*site));
+}
+
 }  // namespace
 }  // namespace tavolin
 
