@@ -1433,7 +1433,7 @@ class TRvHtmlImporter::Impl {
     // A division or paragraph whose style keeps its lines whole: its lines
     // never wrap, as a browser sets them (they scroll or run past the box).
     const QByteArray space = CssValue(e.declarations, "white-space").trimmed().toLower();
-    if (((name == "div" || name == "p") && space == "nowrap") || (name != "pre" && space == "pre")) {
+    if ((name == "div" || name == "p") && (space == "nowrap" || space == "pre")) {
       e.noWrap = true;
       e.frames = frames_.size();
       ++c_.noWrap;

@@ -303,7 +303,8 @@ TEST(PageImportWords, NamesOfCodeInASideBarStayWholeOnOneLine) {
 // set white-space:pre) keeps its indentation and its runs of blanks: each
 // word stands where the browser draws it against the listing's first word,
 // within a few pixels, on the same line as the words the browser draws
-// beside it, and each line holds the blanks it holds in the page. A block
+// beside it (a line number set apart by a span that keeps its own blanks
+// too), and each line holds the blanks it holds in the page. A block
 // set pre-line keeps its lines and lets its blanks run together, as the
 // browser does.
 TEST(PageImportWords, CodeThatKeepsItsWhiteSpaceKeepsItsIndentationAndBlanks) {
@@ -331,7 +332,8 @@ TEST(PageImportWords, CodeThatKeepsItsWhiteSpaceKeepsItsIndentationAndBlanks) {
       {"prewrap",
        "div.fragment{padding:4px;background:#fbfcfd;border:1px solid #c4cfe5}div.line{font-family:monospace,fixed;"
        "font-size:13px;min-height:13px;line-height:1.0;white-space:pre-wrap;word-wrap:break-word}"
-       ".keywordflow{color:#e08000}",
+       ".keywordflow{color:#e08000}span.lineno{padding-right:4px;text-align:right;border-right:2px solid #0f0;"
+       "background-color:#e8e8e8;white-space:pre}",
        "<p>Intro kilo lima</p><div class=\"fragment\">" + divLines + "</div><p>After mike november</p>", true},
       {"pre", "pre{font-size:13px}", "<p>Intro kilo lima</p><pre>" + plain + "</pre><p>After mike november</p>",
        true},
@@ -344,12 +346,11 @@ TEST(PageImportWords, CodeThatKeepsItsWhiteSpaceKeepsItsIndentationAndBlanks) {
     SCOPED_TRACE(c.name);
     const auto r = f.importAndDraw(dir, c.name, c.head, c.body);
     EXPECT_DRAWN(r);
-    const Word* firstWas = r.original.word("1");
-    const Word* firstNow = r.exported.word("1");
-    ASSERT_TRUE(firstWas && firstNow);
-    // Every word of the listing where the page puts it, against its first
-    // word (where its blanks run together, the first word of each line),
-    // and on one line with the words the page draws beside it.
+    // Every word of the listing where the page puts it, the line numbers
+    // against the first, the code against its first word ("int": what sets
+    // the numbers apart may differ by a few pixels), where the blanks run
+    // together the first word of each line only; and on one line with the
+    // words the page draws beside it.
     const struct {
       const char* text;
       const char* line;  // the number its line starts with
@@ -358,15 +359,23 @@ TEST(PageImportWords, CodeThatKeepsItsWhiteSpaceKeepsItsIndentationAndBlanks) {
                  {"(alpha)", "3", false}, {"4", "4", true},      {"bravo", "4", false},    {"5", "5", true},
                  {"return", "5", false},  {"golf", "5", false},  {"(foxtrot,", "5", false}, {"hotel);", "5", false},
                  {"6", "6", true},        {"}", "6", false}};
-    double lineAbove = firstNow->y;
+    const Word* numberWas = r.original.word("1");
+    const Word* numberNow = r.exported.word("1");
+    const Word* codeWas = r.original.word("int");
+    const Word* codeNow = r.exported.word("int");
+    ASSERT_TRUE(numberWas && numberNow && codeWas && codeNow);
+    EXPECT_NEAR(codeNow->y, numberNow->y, numberNow->h / 2);
+    double lineAbove = numberNow->y;
     for (const auto& w : words) {
       SCOPED_TRACE(w.text);
       const Word* was = r.original.word(w.text);
       const Word* now = r.exported.word(w.text);
       const Word* line = r.exported.word(w.line);
       ASSERT_TRUE(was && now && line);
-      if (c.keepsBlanks || w.first) {
-        EXPECT_NEAR(now->x - firstNow->x, was->x - firstWas->x, 3);
+      if (w.first) {
+        EXPECT_NEAR(now->x - numberNow->x, was->x - numberWas->x, 3);
+      } else if (c.keepsBlanks) {
+        EXPECT_NEAR(now->x - codeNow->x, was->x - codeWas->x, 3);
       }
       EXPECT_NEAR(now->y, line->y, line->h / 2);
       if (w.first) {

@@ -442,6 +442,9 @@ TEST(HtmlImport, ElementsThatKeepTheirWhiteSpaceKeepItsBlanksAndLines) {
        "left|\"    7\"{Arial 10}\"    return golf (foxtrot,        hotel);\"{Arial 10}", {true}},
       {"<p style=\"white-space:pre-line\">  a   b  \n   c\n\nd</p>",
        "left|\"a b\"{Arial 10}\nleft|\"c\"{Arial 10}\nleft|\"\"{Arial 10}\nleft|\"d\"{Arial 10}", {false, false, false, false}},
+      // A span that keeps its blanks stays in its line.
+      {"<div class=line style=\"white-space:pre-wrap\"><span style=\"white-space:pre\">   11</span>&#160;/* x */</div>",
+       "left|\"   11\"{Arial 10}\"\u00a0/* x */\"{Arial 10}", {false}},
       {"<div>a <span style=\"white-space:break-spaces\">b   c</span>   d</div>",
        "left|\"a \"{Arial 10}\"b   c\"{Arial 10}\" d\"{Arial 10}", {false}},
       {"<pre style=\"white-space:pre-line\">a   b\nc</pre>", "left|\"a b\"{Courier New 10}\nleft|\"c\"{Courier New 10}",
