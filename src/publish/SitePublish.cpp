@@ -527,6 +527,10 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   }
   if (!out.endsWith(QLatin1Char('/'))) job->OutputFolder = out + QLatin1Char('/');
   job->LocalCopy = localExport;
+  // Another window of the same site file may have published since this
+  // one read it: what it kept beside the file is the place's latest record,
+  // taken in as a save would take it.
+  if (!job->Place.isEmpty() && !site->GetFileName().isEmpty()) FoldPublicationJournal(site, site->GetFileName());
   // What the place holds; a name the site file spoilt is told, never used.
   QStringList dropped;
   job->Held = ReadPlaceFiles(site, job->Place, &dropped);

@@ -430,6 +430,32 @@ TEST_F(PublicationKilled, NothingIsSentWhenTheRecordCannotBeKeptBesideTheSiteFil
   expectSameFiles(filesIn(serverFolder()), exportOf(*site));
 }
 
+// Two windows hold one site file, the second opened before the first
+// publishes: the first publishes an edit it never saves; the second then
+// publishes "changed files only". It goes by what the place received from
+// the first (kept beside the file), not by what it read: the page the
+// first changed goes again, and the server equals the second's export.
+TEST_F(PublicationKilled, ASecondWindowOfTheSiteFileGoesByWhatTheFirstPublished) {
+  ASSERT_TRUE(server().problem().isEmpty()) << "no test FTP server: " << server().problem().toStdString();
+  auto first = std::make_unique<TXMLWebSite>();
+  prepareFixtureSite(*first);
+  const QString file = first->GetFileName();
+  publishFtp(false);
+  ASSERT_TRUE(first->SaveToFile(file));
+  auto second = open(file);
+
+  CurrentSite = first.get();
+  first->GetPage(0)->SetBodyAttr(QStringLiteral("title"), kUnsavedTitle);
+  first->SetModified(true);
+  const QString sent = publishFtp(true);
+  EXPECT_TRUE(sent.contains(QStringLiteral("1 file sent to the server."))) << sent.toStdString();
+
+  CurrentSite = second.get();
+  const QString log = publishFtp(true);
+  EXPECT_TRUE(log.contains(QStringLiteral("1 file sent to the server."))) << log.toStdString();
+  expectSameFiles(filesIn(serverFolder()), exportOf(*second));
+}
+
 }  // namespace
 }  // namespace tavolin
 
