@@ -45,9 +45,9 @@ const char kReachScript[] = R"JS(
     if (box) boxes.push([id, box, 0]);
   }
   // Every word of the boxes that may hold one set whole for a moment: what
-  // reaches past a box's right edge. Only boxes of a few screens are laid
+  // reaches past a box's right edge. Only boxes of some screens are laid
   // out so again (a long text's box is as wide as the page).
-  const WHOLE = 'tavolin-whole-words', MAX_BOX = 4000, MAX_ALL = 40000;
+  const WHOLE = 'tavolin-whole-words', MAX_BOX = 20000, MAX_ALL = 60000;
   const whole = document.createElement('style'), tried = [];
   whole.textContent = '.' + WHOLE + ', .' + WHOLE + ' * { overflow-wrap: normal !important; word-break: normal !important; }';
   (document.head || document.documentElement).appendChild(whole);
