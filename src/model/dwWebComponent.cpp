@@ -18,6 +18,7 @@
 #include "model/gwCommonFunc.h"
 #include "platform/FileUtil.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
 
 namespace tavolin {
 
@@ -430,6 +431,7 @@ const QImage* TXMLWebComponent::GetPicture() {
     pictureLoaded_ = true;
     pictureSrc_ = src;
     pictureWhy_.clear();
+    pictureCut_.clear();
     auto image = std::make_unique<QImage>();
     // Read from the site's folder (never the working folder), and only a
     // regular file; a metafile is drawn at its own size.
@@ -438,8 +440,13 @@ const QImage* TXMLWebComponent::GetPicture() {
       const QString key = pictureKey(path);
       if (!g_readPictures.find(key, image.get())) {
         const QByteArray metafile = ReadSiteMetafile(path);
-        if (!metafile.isEmpty()) *image = RenderMetafile(metafile);
-        else LoadSitePicture(path, image.get(), &pictureWhy_);
+        if (!metafile.isEmpty()) {
+          MetafileBudget budget;
+          *image = RenderMetafile(metafile, QSize(), &budget);
+          if (!image->isNull()) pictureCut_ = MetafileBudgetWhy(budget);
+        } else {
+          LoadSitePicture(path, image.get(), &pictureWhy_);
+        }
         // Kept only when the file did not change while it was read; a
         // metafile may end early where its budget ran out, and is not kept.
         if (metafile.isEmpty() && !image->isNull() && key == pictureKey(path)) g_readPictures.keep(key, *image);

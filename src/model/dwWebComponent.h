@@ -227,6 +227,9 @@ class TXMLWebComponent {
   // Why GetPicture has none (the reader's sentence); empty while it has one
   // or has not been asked.
   const QString& GetPictureWhy() const { return pictureWhy_; }
+  // Why the picture (a metafile's drawing) was cut short by its budget;
+  // empty when it is whole.
+  const QString& GetPictureCut() const { return pictureCut_; }
 
   // The picture last drawn for this object in this session and the digest of
   // the attributes it was drawn from (held in memory only): while they match
@@ -274,6 +277,7 @@ class TXMLWebComponent {
   std::unique_ptr<QImage> picture_;
   QString pictureSrc_;  // the "src" the cached picture was loaded from
   QString pictureWhy_;  // why it could not be loaded
+  QString pictureCut_;  // why its drawing was cut short
   QString drawnFile_;
   QString drawnKey_;
   // The "include" list last split, as case-folded ids.

@@ -29,16 +29,6 @@ QHash<QString, QString> g_cut;
 
 }  // namespace
 
-QString MetafileBudgetWhy(const MetafileBudget& budget) {
-  if (!budget.spent()) return QString();
-  const bool time = budget.spentOn() == MetafileCost::Time || budget.spentOn() == MetafileCost::Elapsed;
-  if (budget.spentInGroup())
-    return time ? QStringLiteral("the time the page's pictures may take together was used up")
-                : QStringLiteral("the work the page's pictures may take together was used up");
-  return time ? QStringLiteral("the time one drawing may take was used up")
-              : QStringLiteral("it asks for more work than one drawing may do");
-}
-
 void NoteMetafileDrawing(const QString& file, const QString& cutWhy) {
   const std::lock_guard<std::mutex> lock(g_lock);
   if (cutWhy.isEmpty()) g_cut.remove(file);

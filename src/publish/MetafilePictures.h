@@ -8,7 +8,6 @@
 
 namespace tavolin {
 
-class MetafileBudget;
 class MetafileBudgetGroup;
 struct MetafileLimits;
 class TXMLWebPage;
@@ -29,9 +28,6 @@ std::shared_ptr<MetafileBudgetGroup> PageMetafileBudget(const TXMLWebPage* page)
 void SetPageMetafileLimits(const MetafileLimits& limits);
 MetafileLimits PageMetafileLimits();
 
-// Why a budget stopped the drawing it was given, in the export's words
-// (empty when it did not).
-QString MetafileBudgetWhy(const MetafileBudget& budget);
 // Drawn metafile pictures that their budget cut short, by the file drawn:
 // why (empty: drawn whole, which forgets an earlier cut). Such a picture is
 // never kept for another export, and an export names it.

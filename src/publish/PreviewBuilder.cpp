@@ -227,11 +227,14 @@ std::function<bool(const QString&)> ImageDrawer(TXMLWebComponent* c, bool metafi
   }
   const QImage* pic = c->GetPicture();
   if (!pic) return {};
-  // Written in the format its name says, which a page and a server go by.
-  return [picture = *pic, mirror, angle](const QString& file) {
+  // Written in the format its name says, which a page and a server go by;
+  // a metafile's drawing cut short stays named as such.
+  return [picture = *pic, cut = c->GetPictureCut(), mirror, angle](const QString& file) {
     int w = 0, h = 0;
     const PictureFormat to = PictureFormatFromExt(file);
     if (to == PictureFormat::Unknown || to == PictureFormat::Ico) return false;
+    t_drawingCut = !cut.isEmpty();
+    NoteMetafileDrawing(file, cut);
     return RotateGraphicToFile(mirror != 0, angle, picture, to, file, &w, &h);
   };
 }

@@ -495,9 +495,9 @@ TEST_F(RewrittenPictureTest, TheDrawingsOfAPageShareOneBudget) {
   for (const QString& line : shared) EXPECT_TRUE(line.startsWith(dir_ + "square")) << line.toStdString();
 }
 
-// Metafiles of one page whose shared budget runs out: the pictures drawn
-// after it are drawn only as far as it went, and each is named so in the
-// export's notes; none of those is kept for a later export, so the same page
+// Metafiles of one page, some turned, whose shared budget runs out: the
+// pictures drawn after it are drawn only as far as it went, and each is
+// named so in the export's notes; none of those is kept for a later export, so the same page
 // exported again with the budget whole (a quiet machine, another session)
 // draws every picture whole and names none.
 TEST_F(RewrittenPictureTest, MetafilesCutShortByThePagesBudgetAreNamedAndNotKept) {
@@ -512,7 +512,9 @@ TEST_F(RewrittenPictureTest, MetafilesCutShortByThePagesBudgetAreNamedAndNotKept
   for (int i = 0; i < kPictures; ++i) {
     const QString file = dir_ + QStringLiteral("picture%1.emf").arg(i);
     ASSERT_TRUE(writeFile(file, lateBlack(i)));
-    add(QStringLiteral("picture%1").arg(i), file, {96, 96}, {96, 96});
+    TXMLWebComponent* o = add(QStringLiteral("picture%1").arg(i), file, {96, 96}, {96, 96});
+    // Turned copies are drawn from the metafile's picture, under the same budget.
+    if (i % 3 != 0) o->SetAttrInt("angle", 90);
   }
   const QString siteFile = makeTempDir("cutsite") + "cut.wss";
   ASSERT_TRUE(site_.SaveToFile(siteFile));

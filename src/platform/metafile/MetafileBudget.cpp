@@ -10,6 +10,16 @@
 
 namespace tavolin {
 
+QString MetafileBudgetWhy(const MetafileBudget& budget) {
+  if (!budget.spent()) return QString();
+  const bool time = budget.spentOn() == MetafileCost::Time || budget.spentOn() == MetafileCost::Elapsed;
+  if (budget.spentInGroup())
+    return time ? QStringLiteral("the time the page's pictures may take together was used up")
+                : QStringLiteral("the work the page's pictures may take together was used up");
+  return time ? QStringLiteral("the time one drawing may take was used up")
+              : QStringLiteral("it asks for more work than one drawing may do");
+}
+
 MetafileLimits MetafileLimits::Default() {
   MetafileLimits l;
   l[MetafileCost::Records] = 1000000;

@@ -6,6 +6,7 @@
 // drawn so far stays, and the picture is still shown, printed and
 // published.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -117,6 +118,10 @@ class MetafileBudget {
   qint64 cpuMark_ = 0, cpuNs_ = 0, wallStart_ = 0;
   int sinceCheck_ = 0;
 };
+
+// Why a budget stopped the drawing it was given, in the export's words
+// (empty when it did not).
+QString MetafileBudgetWhy(const MetafileBudget& budget);
 
 // Work shared by many drawings: the metafiles of one page's export, or of
 // one drawing of a text box's document. Each drawing keeps its budget and
