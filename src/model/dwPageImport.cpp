@@ -2624,8 +2624,8 @@ QString HtmlImport::keptForText() {
   const qint64 left = services_->TimeLeftMs(made_ + int(std::min<qint64>(boxesAhead_, INT_MAX - made_)),
                                             madeChars_ + textAhead_);
   if (left == THtmlImportServices::kNoTimeLimit) return QString();
-  // A drawing stops between two strips: some room for the last one.
-  constexpr double kStripMs = 500;
+  // A drawing stops between two strips: room for the last one.
+  constexpr double kStripMs = 1500;
   return double(left) > textAheadMs() + kStripMs ? QString() : services_->KeptForText();
 }
 

@@ -2435,21 +2435,27 @@ qint64 threadCpuNs() {
 }  // namespace
 
 void ImportDownloader::BeginMaking() {
-  makingWallNs_ = QDeadlineTimer::current().deadlineNSecs();
-  makingCpuNs_ = threadCpuNs();
+  lastWallNs_ = QDeadlineTimer::current().deadlineNSecs();
+  lastCpuNs_ = threadCpuNs();
+  busyWallNs_ = busyCpuNs_ = 0;
 }
 
 qint64 ImportDownloader::ShowingMs(int objects, qint64 textChars) const {
   // At rest: most of a second, a fifth of a millisecond an object and 20 ns
   // a character of text (the page's objects in the design view and the
   // object tree). A busy machine gives this thread less of the processor:
-  // the making so far says how much less, once it has gone on long enough
-  // to tell.
+  // its work since the making began says how much less, once it has gone on
+  // long enough to tell.
   double slower = 1;
-  if (makingWallNs_ >= 0) {
-    const double wall = double(QDeadlineTimer::current().deadlineNSecs() - makingWallNs_);
-    const double cpu = double(threadCpuNs() - makingCpuNs_);
-    if (wall > 200e6 && cpu > 0) slower = std::clamp(wall / cpu, 1.0, 8.0);
+  if (lastWallNs_ >= 0) {
+    const qint64 wall = QDeadlineTimer::current().deadlineNSecs(), cpu = threadCpuNs();
+    if (wall - lastWallNs_ < 250'000'000) {
+      busyWallNs_ += double(wall - lastWallNs_);
+      busyCpuNs_ += double(cpu - lastCpuNs_);
+    }
+    lastWallNs_ = wall;
+    lastCpuNs_ = cpu;
+    if (busyWallNs_ > 200e6 && busyCpuNs_ > 0) slower = std::clamp(busyWallNs_ / busyCpuNs_, 1.0, 8.0);
   }
   return qint64(slower * (800.0 + objects / 5.0 + double(textChars) * 20e-6));
 }

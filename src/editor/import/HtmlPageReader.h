@@ -264,8 +264,11 @@ class ImportDownloader : public THtmlImportServices {
 
   QNetworkAccessManager* manager_ = nullptr;
   QElapsedTimer clock_;
-  // Where the making began: the wall clock and this thread's processor time.
-  qint64 makingWallNs_ = -1, makingCpuNs_ = 0;
+  // How much slower than at rest this thread runs: the wall and processor
+  // time of its work since the making began, between two looks close
+  // together (a wait for another thread's work is no slowness of its own).
+  mutable qint64 lastWallNs_ = -1, lastCpuNs_ = 0;
+  mutable double busyWallNs_ = 0, busyCpuNs_ = 0;
   QDeadlineTimer end_{QDeadlineTimer::Forever};
   int endSeconds_ = 0;
   qint64 total_ = 0;
