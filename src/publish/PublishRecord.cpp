@@ -396,6 +396,7 @@ void RecordPublication(TXMLWebSite* site, const TSitePublishInfo& job, bool comp
   if (completed) {
     for (const QString& name : job.OldPageFiles()) files.Forget(name);
     for (const QString& name : job.RemovedPageFiles()) files.Forget(name);
+    for (const QString& name : job.LeftUnknownFiles()) files.Forget(name);
   }
   // An upload that ran to its end had every file it did not mark failed confirmed.
   const bool confirmedOnly = !job.LocalCopy && !completed;

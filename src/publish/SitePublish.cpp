@@ -172,6 +172,20 @@ void nameOldPageFiles(TXMLWebSite* site, TSitePublishInfo* job) {
   }
 }
 
+// The files a publication cut short left unknown at the place (begun and
+// never confirmed: perhaps incomplete there) that this publication of the
+// whole site does not send again: the site no longer has them. Only entries
+// this user's program recorded are named.
+void nameLeftUnknownFiles(const TXMLWebSite* site, TSitePublishInfo* job) {
+  if (!site || job->Place.isEmpty() || job->LocalCopy || !job->WholeSite || job->IsPagesOnly()) return;
+  QSet<QString> going;
+  for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links})
+    for (const TPublishPair& p : job->Pairs(list)) going.insert(job->PlaceName(list, p.target).toCaseFolded());
+  for (const ReceivedFile& f : job->Held.Files())
+    if (f.Unknown() && f.own && f.pageId.isEmpty() && !going.contains(f.name.toCaseFolded()))
+      job->AddLeftUnknownFile(f.name);
+}
+
 // Copies the files of a local export into the output folder while the pages
 // are still being written: each Flush starts copying, on other threads, the
 // pairs added to the lists since the last one (while pages are written, once
@@ -681,6 +695,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   }
 
   if (copier) copier->Finish();
+  nameLeftUnknownFiles(site, job);
   return job->Errors().isEmpty();
 }
 
@@ -741,6 +756,12 @@ QStringList OldPageFilesMessage(const TSitePublishInfo& job, const QString& wher
   };
   name("renamed pages", job.OldPageFiles());
   name("removed pages", job.RemovedPageFiles());
+  if (!job.LeftUnknownFiles().isEmpty()) {
+    lines << S("A publication that was cut short was sending these files, which the site no longer sends: what "
+               "stands under their names ") +
+                 where + S(" may be incomplete; remove them when no link needs them:");
+    for (const QString& file : job.LeftUnknownFiles()) lines << S("    ") + file;
+  }
   return lines;
 }
 

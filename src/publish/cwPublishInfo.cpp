@@ -81,6 +81,7 @@ void TSitePublishInfo::Clear() {
   failedPages_.clear();
   oldPageFiles_.clear();
   removedPageFiles_.clear();
+  leftUnknown_.clear();
   dropped_.clear();
   errors_.clear();
   sent_.clear();

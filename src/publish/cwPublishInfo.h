@@ -254,6 +254,10 @@ class TSitePublishInfo {
     removedPageFiles_.removeAll(name);
   }
   const QStringList& OldPageFiles() const { return oldPageFiles_; }
+  // Files a publication cut short left unknown at the place that this one
+  // does not send (the site no longer has them): told, then forgotten.
+  void AddLeftUnknownFile(const QString& name) { leftUnknown_ << name; }
+  const QStringList& LeftUnknownFiles() const { return leftUnknown_; }
   // Entries of the place's record that did not hold: left out of it.
   void AddDroppedEntry(const QString& name) { dropped_ << name; }
   const QStringList& DroppedEntries() const { return dropped_; }
@@ -303,6 +307,7 @@ class TSitePublishInfo {
   QSet<const TXMLWebPage*> failedPages_;
   QStringList oldPageFiles_;
   QStringList removedPageFiles_;
+  QStringList leftUnknown_;
   QStringList dropped_;
   QStringList errors_;
   QList<SentFile> sent_;

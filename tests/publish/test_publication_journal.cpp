@@ -5,6 +5,7 @@
 #include "publish/PublishTestUtil.h"
 
 #include "publish/PublishRecord.h"
+#include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
 
 #include <QDir>
@@ -228,6 +229,38 @@ TEST_F(PublicationJournalTest, AJournalOfManyPlacesKeepsTheMostRecentFew) {
   const QByteArray written = readFile(PublicationJournalPath(file));
   EXPECT_EQ(written.count("\nplace\t"), kMaxRecordedPlaces);
   EXPECT_EQ(written.count("\nend\n"), kMaxRecordedPlaces);
+}
+
+// A file a publication cut short left unknown on the server that the site
+// no longer has: the next publication of the whole site names it once and
+// forgets it; one the site still has is sent again and is not named.
+TEST_F(PublicationJournalTest, AFileLeftUnknownThatTheSiteNoLongerHasIsToldOnce) {
+  TXMLWebSite site;
+  prepareFixtureSite(site);
+  PlaceFiles files;
+  files.Received({QStringLiteral("images/gone.png"), QString(), QString()});
+  files.Received({QStringLiteral("images/photo.png"), QString(), QString()});
+  ASSERT_TRUE(KeepPlaceFiles(&site, place_, files));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "after the cut" : "once told");
+    TSitePublishInfo job;
+    job.OutputFolder = test::makeTempDir(QStringLiteral("out"));
+    job.Place = place_;
+    job.Mode = pmChangedOnly;
+    ASSERT_TRUE(PublishSite(&site, &job, false)) << job.Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(job.HasTarget(TPublishList::Pictures, QStringLiteral("photo.png")), round == 0);
+    const QStringList told = OldPageFilesMessage(job, QStringLiteral("on the server"));
+    if (round == 0)
+      EXPECT_EQ(told, (QStringList{QStringLiteral("A publication that was cut short was sending these files, which "
+                                                   "the site no longer sends: what stands under their names on the "
+                                                   "server may be incomplete; remove them when no link needs them:"),
+                                   QStringLiteral("    images/gone.png")}));
+    else
+      EXPECT_EQ(told, QStringList());
+    // Every file arrived.
+    MarkSitePublished(&site, &job);
+  }
+  EXPECT_FALSE(ReadPlaceFiles(&site, place_).Find(QStringLiteral("images/gone.png")));
 }
 
 }  // namespace
