@@ -366,13 +366,17 @@ void TFtpUpload::removeLeftParts() {
   // file taken off the site) would leave the part for good. An entry the
   // record did not make itself deletes nothing.
   QStringList names;
+  QSet<QString> pageFiles;
   {
     std::lock_guard<std::mutex> lock(jobLock_);
     QSet<QString> sent;
     for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links})
       for (const TPublishPair& p : job_->Pairs(list)) sent.insert(job_->PlaceName(list, p.target).toLower());
-    for (const ReceivedFile& f : job_->Held.Files())
-      if (f.Unknown() && f.own && !sent.contains(f.name.toLower())) names << f.name;
+    for (const ReceivedFile& f : job_->Held.Files()) {
+      if (!f.Unknown() || !f.own || sent.contains(f.name.toLower())) continue;
+      names << f.name;
+      if (!f.pageId.isEmpty()) pageFiles.insert(f.name);
+    }
   }
   if (names.isEmpty()) return;
   for (int i = depthOf(remoteDir_); i > 0; --i)
@@ -388,9 +392,22 @@ void TFtpUpload::removeLeftParts() {
       ++entered;
     }
     // Where there is none, the server's refusal is all that comes of it.
-    if (entered == folders.size() && session_->deleteFile(temp))
-      log(QStringLiteral("%1 deleted: it was left on the server when a publication ended while %2 was being sent.")
-              .arg(FtpUploadTempName(path), path));
+    bool gone = false;
+    if (entered == folders.size()) {
+      gone = session_->deleteFile(temp);
+      if (gone)
+        log(QStringLiteral("%1 deleted: it was left on the server when a publication ended while %2 was being sent.")
+                .arg(FtpUploadTempName(path), path));
+      else
+        gone = session_->lastReplyCode() == 550;
+    }
+    // Its part gone, a file the site no longer has leaves the record, so
+    // later publications do not look for the part again; a renamed page's
+    // file stays there until it is named.
+    if (gone && !pageFiles.contains(path)) {
+      std::lock_guard<std::mutex> lock(jobLock_);
+      job_->AddDroppedEntry(path);
+    }
     for (; entered > 0; --entered)
       if (!session_->changeDirUp()) return;
   }

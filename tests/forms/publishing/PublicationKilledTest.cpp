@@ -332,8 +332,10 @@ TEST_F(PublicationKilled, APartLeftBesideAFileNoLongerSentIsDeletedByTheNextPubl
   // Another file's part, one the record does not know of, stays.
   ASSERT_TRUE(writeFile(serverFolder() + QStringLiteral("files/other.pdf.tavolin-part"), "another's"));
   site->GetPage(0)->SetBodyAttr(QStringLiteral("title"), QStringLiteral("Home again"));
-  publishFtp(true);
+  const QString again = publishFtp(true);
   EXPECT_TRUE(QFileInfo::exists(serverFolder() + QStringLiteral("files/other.pdf.tavolin-part")));
+  // Gone once, the part is not looked for again.
+  EXPECT_FALSE(again.contains(QStringLiteral("manual.pdf"))) << again.toStdString();
 }
 
 // The same through a folder: a publication killed once its first page is
