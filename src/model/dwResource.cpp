@@ -485,7 +485,8 @@ static bool copyReplacing(const JudgedFile& source, const QString& target, QStri
 }
 
 bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderName, bool copyFiles,
-                                    QStringList& pairs, QList<RefusedSiteReference>* notCopied) {
+                                    QStringList& pairs, QList<RefusedSiteReference>* notCopied,
+                                    QStringList* notes) {
   // The site's files are judged once for the whole save, against the
   // folder its references are read from.
   const SiteFileScope files(ReferenceFolder());
@@ -517,6 +518,7 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
   // site's references back as they were.
   QHash<QString, QString> original;
   QHash<QString, QString> uncopied;
+  QStringList renamed;  // the files copied under a plain name of the program's
   auto collect = [&](const QString& r, FileKind kind) {
     // What is not copied is named once, with why.
     if (copyFiles && !r.isEmpty() && !isResourceRef(r) && NamesLocalFile(r) && !noted.contains(r)) {
@@ -561,7 +563,13 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
     for (int k = 0; k + 1 < pairs.size(); k += 2) {
       QString why, refused;
       const JudgedFile file = judge.Judged(pairs[k], &refused);
-      if (file.IsValid() && copyReplacing(file, target + pairs[k + 1], &refused, &why)) continue;
+      if (file.IsValid() && copyReplacing(file, target + pairs[k + 1], &refused, &why)) {
+        // A file copied under a plain name of the program's is told once.
+        const QString own = ExtractLastSegment(pairs[k]);
+        if (PlainFileName(own) != own)
+          renamed << QStringLiteral("  ") + ShownOnOneLine(pairs[k]) + QStringLiteral(" as ") + pairs[k + 1];
+        continue;
+      }
       const QString w = QLatin1String(ResourcePrefix) + folder + QLatin1Char('\\') + pairs[k + 1];
       if (!file.IsValid() || !refused.isEmpty()) {
         dropped.insert(w);
@@ -583,22 +591,18 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
     restore();
     return false;
   }
-  if (notCopied) {
-    *notCopied = left;
-    return true;
-  }
-  // A file copied under a plain name of the program's is told once.
-  QStringList renamed;
-  for (qsizetype k = 0; k + 1 < pairs.size(); k += 2) {
-    const QString own = ExtractLastSegment(pairs[k]);
-    if (PlainFileName(own) != own)
-      renamed << QStringLiteral("  ") + ShownOnOneLine(pairs[k]) + QStringLiteral(" as ") + pairs[k + 1];
-  }
   QStringList told;
-  if (!left.isEmpty()) told << UncopiedReferencesMessage(left);
   if (!renamed.isEmpty())
     told << QStringLiteral("These files the site names were copied under a plain file name:\r\n") +
                 renamed.join(QStringLiteral("\r\n"));
+  if (notes) {
+    *notes = told;
+    told.clear();
+  }
+  if (notCopied)
+    *notCopied = left;
+  else if (!left.isEmpty())
+    told.prepend(UncopiedReferencesMessage(left));
   if (!told.isEmpty()) ShowInfoMessage(told.join(QStringLiteral("\r\n\r\n")));
   return true;
 }

@@ -111,6 +111,51 @@ bool PageNameFits(const QString& name, const QString& ext) {
   return name.toUtf8().size() <= MaxPageNameBytes(ext);
 }
 
+QString PageNameRefusal(const TXMLWebPage* page, const QString& name) {
+  if (!page) return {};
+  if (!IsValidFileName(name))
+    return QStringLiteral("You can not use these character in page name :\r\n"
+                          "    \\ / : * ? \" < > |");
+  // The name is the page's file name: "." and ".." name folders, and a name
+  // too long for the file system would only fail at the export.
+  if (name == QLatin1String(".") || name == QLatin1String(".."))
+    return QStringLiteral("A page can not be named \".\" or \"..\".");
+  // Every name the program writes is a plain one: a hidden file, or a line
+  // break in a name, would be renamed when the site is opened again.
+  if (name.startsWith(QLatin1Char('.')))
+    return QStringLiteral("A page name can not begin with \".\" (a hidden file).");
+  if (!IsPlainPathComponent(name))
+    return QStringLiteral("A page name can not hold a line break or another control character.");
+  const QString ext = page->GetExt();
+  if (!PageNameFits(name, ext))
+    return QStringLiteral("The page name is too long.\r\nA page name can have at most %1 characters.")
+        .arg(MaxPageNameBytes(ext));
+  if (PageNameTaken(page, name))
+    return QStringLiteral("The new %1 name you selected is already in use.\r\nPlease try a different name.")
+        .arg(QStringLiteral("page"));
+  return {};
+}
+
+bool PageNameTaken(const TXMLWebPage* page, const QString& name) {
+  // Every other page counts: a file may hold names that differ only in case.
+  const TXMLWebSite* site = page ? page->GetSite() : nullptr;
+  for (int i = 0; site && i < site->GetPageCount(); ++i) {
+    const TXMLWebPage* other = site->GetPageAt(i);
+    if (other && other != page && other->GetName().compare(name, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+QString PageExtRefusal(const TXMLWebPage* page, const QString& ext) {
+  if (!isValidExt(ext))
+    return QStringLiteral("An extension can not hold \"/\", \"\\\", a line break or another control character.");
+  if (page && !PageNameFits(page->GetName(), ext))
+    return QStringLiteral("The page name is too long for this extension.\r\nA page name and its extension can "
+                          "have at most %1 characters.")
+        .arg(MaxPageNameBytes(QString()));
+  return {};
+}
+
 void TXMLWebPage::SetName(const QString& name) {
   // The name is the page's file name: it must stay inside the export folder
   // and be a name the file system takes.

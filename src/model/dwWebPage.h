@@ -18,6 +18,7 @@
 namespace tavolin {
 
 class TXMLWebComponent;
+class TXMLWebPage;
 class TXMLWebSite;
 class THtmlImportServices;
 struct THtmlDocument;
@@ -33,6 +34,15 @@ void SetComponentHtmlWriter(ComponentHtmlWriter writer);
 // within what a file system takes.
 int MaxPageNameBytes(const QString& ext);
 bool PageNameFits(const QString& name, const QString& ext);
+
+// Why page cannot be renamed to name (trimmed, not empty), in the words the
+// user reads wherever a page is renamed; empty when it can. A name taken is
+// one the page stores as it is: no generated name replaces it.
+QString PageNameRefusal(const TXMLWebPage* page, const QString& name);
+// Another page of page's site has that name (compared without regard to case).
+bool PageNameTaken(const TXMLWebPage* page, const QString& name);
+// Why page cannot take the extension ext (with its "."), empty when it can.
+QString PageExtRefusal(const TXMLWebPage* page, const QString& ext);
 
 class TXMLWebPage {
  public:

@@ -95,10 +95,12 @@ class TXMLWebSite {
   // Save with files: see dwResource.h. folderName ".files" means the site
   // file's base name + ".files". false when a file could not be copied or the
   // save failed (a box says which). The files the site names that were not
-  // copied (missing, or refused by the rules) go to *notCopied; without it
-  // one box names them.
+  // copied (missing, or refused by the rules) go to *notCopied, and with
+  // notes the other words of the save (the files copied under a plain name)
+  // go to *notes, for the caller to tell; what no list takes, one box tells.
   bool SaveWithResources(const QString& path, const QString& folderName, bool copyFiles,
-                         QStringList& pairs, QList<RefusedSiteReference>* notCopied = nullptr);
+                         QStringList& pairs, QList<RefusedSiteReference>* notCopied = nullptr,
+                         QStringList* notes = nullptr);
   void MarkSaved(const QString& path);
   // This site becomes a copy of source (document, pages, masters, styles);
   // name, file name, current page and counters are kept. Null does nothing.

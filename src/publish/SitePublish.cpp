@@ -700,7 +700,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
 }
 
 bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& publishedFolder,
-                    QString* error, QList<RefusedSiteReference>* notCopied) {
+                    QString* error, QList<RefusedSiteReference>* notCopied, QStringList* notes) {
   const auto fail = [&](const QString& why) {
     if (error) *error = why;
     return false;
@@ -722,7 +722,7 @@ bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& pub
   // Relative references of the copy are still the open site's.
   const ReferenceFolderScope references(
       site->GetFileName().isEmpty() ? QString() : QFileInfo(site->GetFileName()).absolutePath());
-  if (!copy.SaveWithResources(target + name, S(".files"), true, pairs, notCopied))
+  if (!copy.SaveWithResources(target + name, S(".files"), true, pairs, notCopied, notes))
     return fail(S("Cannot save the backup ") + target + name);
   return true;
 }

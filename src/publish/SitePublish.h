@@ -65,8 +65,10 @@ QString PublicationSummary(const TSitePublishInfo& job, const QString& where);
 // folder keep their own pictures. A folder that is (or lies inside) the
 // published folder is refused: the backup is not published. False with
 // *error when nothing was saved. The files the site names that the backup
-// did not copy go to *notCopied; without it one box names them.
+// did not copy go to *notCopied, and the files it copied under a plain name
+// to *notes (a paragraph to tell); what no list takes, one box tells.
 bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& publishedFolder,
-                    QString* error, QList<RefusedSiteReference>* notCopied = nullptr);
+                    QString* error, QList<RefusedSiteReference>* notCopied = nullptr,
+                    QStringList* notes = nullptr);
 
 }  // namespace tavolin

@@ -57,7 +57,8 @@ bool PrepareFtpPublish(TXMLWebSite* site, TSitePublishInfo* job, const QString& 
   if (job->Backup) {
     QString error;
     QList<RefusedSiteReference> notCopied;
-    if (!SaveSiteBackup(site, job->BackupFolder, tempFolder, &error, &notCopied)) {
+    QStringList notes;
+    if (!SaveSiteBackup(site, job->BackupFolder, tempFolder, &error, &notCopied, &notes)) {
       job->AddError(error);
       ok = false;
     } else if (!notCopied.isEmpty()) {
@@ -65,6 +66,8 @@ bool PrepareFtpPublish(TXMLWebSite* site, TSitePublishInfo* job, const QString& 
       job->AddError(UncopiedReferencesMessage(notCopied));
       ok = false;
     }
+    // The log tells what the backup copied under a plain name.
+    for (const QString& note : notes) job->AddNote(QStringLiteral("The backup of the site file: ") + note);
   }
   return ok;
 }

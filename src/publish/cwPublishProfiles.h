@@ -26,6 +26,9 @@ struct TFTPProfile : TFTPSiteInfo {
   // TLS is required, by the user or because the server has shown a
   // certificate.
   bool RequiresTls() const { return RequireEncryption || CertificateSeen || !TrustedCertificate.isEmpty(); }
+  // The section of the file it was read from, empty for a profile made
+  // since: a save merges it with what the file holds there now.
+  QString LoadedAs;
 };
 
 // UserDataFolder + "Publish.dat"; empty while the folder is not known.
@@ -37,16 +40,31 @@ QString PublishProfilesFile();
 // file is written again without it. notes (optional) tells what happened.
 QList<TFTPProfile> LoadPublishProfiles(const QString& fileName, QStringList* notes = nullptr);
 
-// Drops the file's content and writes each profile as one section: Host,
+// Writes the profiles as the file's sections, in their order (keys Host,
 // RemoteFolder, UserName, Port, Passive, RequireEncryption,
-// TrustedCertificate (when set), CertificateSeen (when set). No password.
-bool SavePublishProfiles(const QString& fileName, const QList<TFTPProfile>& profiles,
-                         QString* error = nullptr);
+// TrustedCertificate when set, CertificateSeen when set; no password), merged
+// under a lock with what the file holds now, so that a window never drops
+// what another window or process kept since it read the file. read is the
+// list as this window read it (or last saved it):
+// - a value this window left as it read it takes the file's value now;
+// - that a server has shown a certificate, and a certificate trusted, stay
+//   as the file has them unless this window learnt them itself, or changed
+//   the profile's host or port, or cleared its "Require encryption";
+// - a profile this window did not change and the file no longer holds
+//   (removed or renamed elsewhere) is not written again;
+// - the file's profiles this window never read stay, after the list; those
+//   it read and no longer lists are removed.
+// Without read, each profile is written as it is, and the file's sections
+// the list does not name stay. written (optional) receives the profiles as
+// the file now holds them, in its order.
+bool SavePublishProfiles(const QString& fileName, const QList<TFTPProfile>& profiles, QString* error = nullptr,
+                         const QList<TFTPProfile>* read = nullptr, QList<TFTPProfile>* written = nullptr);
 
-// Keeps what the profile knows of its server's certificate (the one trusted,
-// and that one was shown) in the profile's section of the file, its other
-// keys as they are there. False, with the reason, when the file has no such
-// profile or cannot be written.
+// Adds what the profile has learnt of its server's certificate (the one
+// trusted, and that one was shown) to the profile's section of the file, at
+// once and under the file's lock, its other keys as they are there. Nothing
+// is taken away: only the publishing dialog forgets a certificate. False,
+// with the reason, when the file has no such profile or cannot be written.
 bool SaveProfileCertificates(const QString& fileName, const TFTPProfile& profile, QString* error = nullptr);
 
 // ---- passwords of profiles ---------------------------------------------------------

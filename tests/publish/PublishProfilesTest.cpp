@@ -196,10 +196,12 @@ TEST_F(PublishProfiles, TrustedCertificateKeptWithItsProfile) {
   EXPECT_EQ(read[0].TrustedCertificate, fp);
   EXPECT_TRUE(read[0].CertificateSeen);
 
-  // Forgotten when cleared; a profile not in the file is refused.
-  nas.TrustedCertificate.clear();
-  nas.CertificateSeen = false;
-  ASSERT_TRUE(SaveProfileCertificates(file_, nas));
+  // Forgotten when the dialog saves the profile cleared (another host, or
+  // encryption no longer required); a profile not in the file is refused.
+  read[0].Host = QStringLiteral("other.host");
+  read[0].TrustedCertificate.clear();
+  read[0].CertificateSeen = false;
+  ASSERT_TRUE(SavePublishProfiles(file_, read));
   EXPECT_TRUE(LoadPublishProfiles(file_)[0].TrustedCertificate.isEmpty());
   EXPECT_FALSE(LoadPublishProfiles(file_)[0].CertificateSeen);
   QString error;

@@ -1242,58 +1242,9 @@ void TfrmEditMain::PageRenamed(int position, const QString& newText) {
     UpdateTitle();
     return;
   }
-  if (!IsValidFileName(name)) {
-    ShowMessageBox(this,
-                   QStringLiteral("You can not use these character in page name :\r\n"
-                                  "    \\ / : * ? \" < > |"),
-                   MB_OK | MB_ICONWARNING);
-    putBack();
-    return;
-  }
-  // The name is the page's file name: "." and ".." name folders, and a name
-  // too long for the file system would only fail at the export.
-  if (name == QLatin1String(".") || name == QLatin1String("..")) {
-    ShowMessageBox(this, QStringLiteral("A page can not be named \".\" or \"..\"."),
-                   MB_OK | MB_ICONWARNING);
-    putBack();
-    return;
-  }
-  // Every name the program writes is a plain one: a hidden file, or a line
-  // break in a name, would be renamed when the site is opened again.
-  if (name.startsWith(QLatin1Char('.'))) {
-    ShowMessageBox(this, QStringLiteral("A page name can not begin with \".\" (a hidden file)."),
-                   MB_OK | MB_ICONWARNING);
-    putBack();
-    return;
-  }
-  if (!IsPlainPathComponent(name)) {
-    ShowMessageBox(this, QStringLiteral("A page name can not hold a line break or another control character."),
-                   MB_OK | MB_ICONWARNING);
-    putBack();
-    return;
-  }
-  if (!PageNameFits(name, page->GetExt())) {
-    ShowMessageBox(this,
-                   QStringLiteral("The page name is too long.\r\nA page name can have at most %1 "
-                                  "characters.")
-                       .arg(MaxPageNameBytes(page->GetExt())),
-                   MB_OK | MB_ICONWARNING);
-    putBack();
-    return;
-  }
-  // Every other page counts: a file may hold names that differ only in case.
-  bool taken = false;
-  for (int i = 0; i < CurrentSite->GetPageCount(); ++i) {
-    TXMLWebPage* other = CurrentSite->GetPage(i);
-    if (other && other != page && other->GetName().compare(name, Qt::CaseInsensitive) == 0)
-      taken = true;
-  }
-  if (taken) {
-    ShowMessageBox(this,
-                   QStringLiteral("The new %1 name you selected is already in use.\r\n"
-                                  "Please try a different name.")
-                       .arg(QStringLiteral("page")),
-                   MB_OK | MB_ICONWARNING);
+  // One rule wherever a page is renamed (the publishing dialog too).
+  if (const QString refused = PageNameRefusal(page, name); !refused.isEmpty()) {
+    ShowMessageBox(this, refused, MB_OK | MB_ICONWARNING);
     putBack();
     return;
   }

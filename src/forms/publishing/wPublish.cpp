@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -149,6 +150,12 @@ TfrmPublish::TfrmPublish(QWidget* parent, TXMLWebSite* site)
   cbPageName = pageCombo;
   cbPageName->setEditable(true);
   cbPageName->setInsertPolicy(QComboBox::NoInsert);
+  // The field names the selected page anew: typing "ab" is not completed to
+  // another page's "about", and leaving the field (or a box taking the
+  // focus) does not switch to the page whose name it shows. Pages are
+  // chosen from the list.
+  cbPageName->setCompleter(nullptr);
+  QObject::disconnect(cbPageName->lineEdit(), &QLineEdit::editingFinished, cbPageName, nullptr);
   cbExt = new QComboBox(opts);
   cbExt->setEditable(true);
   cbExt->setInsertPolicy(QComboBox::NoInsert);
@@ -212,6 +219,7 @@ TfrmPublish::TfrmPublish(QWidget* parent, TXMLWebSite* site)
   connect(cbPageName, &QComboBox::editTextChanged, this, &TfrmPublish::pageNameEdited);
   connect(cbExt, &QComboBox::editTextChanged, this, &TfrmPublish::extEdited);
   cbExt->lineEdit()->installEventFilter(this);
+  cbPageName->lineEdit()->installEventFilter(this);
 
   // ---- FormCreate ----
   Tabs->setCurrentIndex(0);
@@ -221,13 +229,14 @@ TfrmPublish::TfrmPublish(QWidget* parent, TXMLWebSite* site)
   loadSettings();
 }
 
-TfrmPublish::~TfrmPublish() { saveProfiles(); }
+TfrmPublish::~TfrmPublish() { saveProfiles(false); }
 
 // ---- profiles ---------------------------------------------------------------------
 
 void TfrmPublish::loadProfiles() {
   QStringList notes;
   profiles_ = LoadPublishProfiles(PublishProfilesFile(), &notes);
+  read_ = profiles_;
   // Passwords an older version kept in the file have just left it: say
   // where they went (once; the file no longer holds them).
   if (!notes.isEmpty()) ShowInfoMessageFor(this, notes.join(QStringLiteral("\r\n")));
@@ -236,11 +245,29 @@ void TfrmPublish::loadProfiles() {
   if (!profiles_.isEmpty()) lstProfiles->setCurrentRow(0);
 }
 
-void TfrmPublish::saveProfiles() {
-  if (PublishProfilesFile().isEmpty()) return;
+bool TfrmPublish::saveProfiles(bool showMerged) {
+  if (PublishProfilesFile().isEmpty()) return true;
   QString error;
-  if (!SavePublishProfiles(PublishProfilesFile(), profiles_, &error))
+  QList<TFTPProfile> written;
+  // Merged with what other windows kept since this one read the file.
+  if (!SavePublishProfiles(PublishProfilesFile(), profiles_, &error, &read_, &written)) {
     ShowInfoMessageFor(this, QStringLiteral("Could not save %1: %2").arg(PublishProfilesFile(), error));
+    return false;
+  }
+  read_ = written;
+  if (!showMerged) return true;
+  // The list shows the profiles as the file holds them now, the selected
+  // one still selected.
+  const int sel = SelectedProfile();
+  const QString selected = sel >= 0 ? profiles_.at(sel).Name : QString();
+  profiles_ = written;
+  lstProfiles->blockSignals(true);
+  lstProfiles->clear();
+  for (const TFTPProfile& p : profiles_) lstProfiles->addItem(p.Name);
+  lstProfiles->setCurrentRow(profileNames().indexOf(selected));
+  lstProfiles->blockSignals(false);
+  updateProfileView();
+  return true;
 }
 
 int TfrmPublish::SelectedProfile() const {
@@ -451,42 +478,66 @@ void TfrmPublish::pageNameEdited(const QString& text) {
     selectPage(chosen);
     return;
   }
-  if (text.isEmpty() || text == selectedPage_->GetName()) return;
-  // The name becomes the page's file name: refused as the page tree refuses it.
-  if (!IsValidFileName(text)) {
-    ShowMessageBox(this,
-                   QStringLiteral("You can not use these character in page name :\r\n"
-                                  "    \\ / : * ? \" < > |"),
-                   MB_OK | MB_ICONWARNING);
+  const QString name = text.trimmed();
+  if (name.isEmpty() || name == selectedPage_->GetName()) return;
+  // The name becomes the page's file name: refused as the page tree refuses
+  // it, in its words, so the page never takes a name of the program's while
+  // the field shows another.
+  if (const QString refused = PageNameRefusal(selectedPage_, name); !refused.isEmpty()) {
+    ShowMessageBox(this, refused, MB_OK | MB_ICONWARNING);
+    // A name in use may be the start of a longer one: the field keeps it.
+    // Nothing typed after the other refusals makes a name the page takes.
+    if (PageNameTaken(selectedPage_, name)) return;
+    showSelectedPage();
     return;
   }
-  for (int i = 0; i < site_->GetPageCount(); ++i) {
-    TXMLWebPage* other = site_->GetPageAt(i);
-    if (other && other != selectedPage_ && other->GetName().compare(text, Qt::CaseInsensitive) == 0) {
-      ShowMessageBox(this,
-                     QStringLiteral("The new %s name you selected is already in use.\r\n"
-                                    "Please try a different name.")
-                         .replace(QStringLiteral("%s"), QStringLiteral("page")),
-                     MB_OK | MB_ICONWARNING);
-      return;
-    }
-  }
-  selectedPage_->SetName(text);
+  selectedPage_->SetName(name);
   pageNamesChanged_ = true;
   needsRefresh_ = true;
 }
 
 void TfrmPublish::extEdited(const QString& text) {
-  if (filling_ || !selectedPage_ || text.isEmpty() || text == selectedPage_->GetExt()) return;
-  selectedPage_->SetExt(text.startsWith(QLatin1Char('.')) ? text : QLatin1Char('.') + text);
+  if (filling_ || !selectedPage_ || text.isEmpty()) return;
+  const QString ext = text.startsWith(QLatin1Char('.')) ? text : QLatin1Char('.') + text;
+  if (ext == selectedPage_->GetExt()) return;
+  // The page would store no extension and take the default one while the
+  // field shows this one.
+  if (const QString refused = PageExtRefusal(selectedPage_, ext); !refused.isEmpty()) {
+    ShowMessageBox(this, refused, MB_OK | MB_ICONWARNING);
+    showSelectedPage();
+    return;
+  }
+  selectedPage_->SetExt(ext);
   // The page's file is renamed: the site keeps it only when it is saved.
   pageNamesChanged_ = true;
+}
+
+void TfrmPublish::showSelectedPage() {
+  if (!selectedPage_) return;
+  filling_ = true;
+  if (cbPageName->currentText() != selectedPage_->GetName()) cbPageName->setEditText(selectedPage_->GetName());
+  if (cbExt->currentText() != selectedPage_->GetExt()) cbExt->setEditText(selectedPage_->GetExt());
+  filling_ = false;
 }
 
 bool TfrmPublish::eventFilter(QObject* watched, QEvent* event) {
   if (watched == cbExt->lineEdit() && event->type() == QEvent::FocusOut) {
     const QString text = cbExt->currentText();
     if (!text.isEmpty() && !text.startsWith(QLatin1Char('.'))) cbExt->setEditText(QLatin1Char('.') + text);
+  }
+  // Left with a name the page did not take (one in use, spaces around it),
+  // the field shows the page's name again: what is published. A box or the
+  // drop-down list taking the focus for a moment is no leaving.
+  const auto left = [event] {
+    if (event->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+    return why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason;
+  };
+  if (watched == cbPageName->lineEdit() && left() && selectedPage_ &&
+      cbPageName->currentText() != selectedPage_->GetName()) {
+    filling_ = true;
+    cbPageName->setEditText(selectedPage_->GetName());
+    filling_ = false;
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -522,9 +573,21 @@ void TfrmPublish::Publish() {
 }
 
 bool TfrmPublish::publishFtp() {
-  const int sel = SelectedProfile();
+  int sel = SelectedProfile();
   if (sel < 0 || profiles_.at(sel).Host.isEmpty()) return false;
+  // The file holds the profile before the window runs, so that what the
+  // window learns of the server's certificate is kept with it at once (a
+  // profile made in this dialog is not there yet); and the profile goes
+  // with what other windows learnt of its server since this one read it.
+  const QString name = profiles_.at(sel).Name;
+  if (!saveProfiles(true)) return false;
+  sel = SelectedProfile();
+  if (sel < 0 || profiles_.at(sel).Name != name) {
+    ShowInfoMessageFor(this, QStringLiteral("The profile \"%1\" was deleted in another window.").arg(name));
+    return false;
+  }
   TFTPProfile profile = profiles_.at(sel);
+  if (profile.Host.isEmpty()) return false;
   QString password;
   if (RecallProfilePassword(profile.Name, &password)) {
     profile.Password = password;
@@ -538,10 +601,6 @@ bool TfrmPublish::publishFtp() {
   // modal loop, and showing it again afterwards left a modal window without
   // one, which kept every mouse click from the editor's window.
   bool succeeded = false;
-  // The file holds the profile before the window runs, so that what the
-  // window learns of the server's certificate is kept with it at once (a
-  // profile made in this dialog is not there yet).
-  saveProfiles();
   {
     TfrmPublishState state(this);
     state.SetSite(site_);
@@ -550,9 +609,10 @@ bool TfrmPublish::publishFtp() {
     state.Job()->Place = FtpPlace(profile);
     ExecStateWindow(state);
     // A certificate the user trusted there, and that the server showed one,
-    // stay with the profile.
-    profiles_[sel].TrustedCertificate = state.Profile().TrustedCertificate;
-    profiles_[sel].CertificateSeen = state.Profile().CertificateSeen;
+    // stay with the profile (the file has them already).
+    if (!state.Profile().TrustedCertificate.isEmpty())
+      profiles_[sel].TrustedCertificate = state.Profile().TrustedCertificate;
+    if (state.Profile().CertificateSeen) profiles_[sel].CertificateSeen = true;
     // None when the window had to leave the job to an upload that would not stop.
     if (TSitePublishInfo* job = state.Job()) {
       // A publication that found nothing to send has ended as well: the log

@@ -89,7 +89,9 @@ class TfrmPublish : public QDialog {
 
  private:
   void loadProfiles();
-  void saveProfiles();
+  // False, after a box, when the file could not be written. showMerged:
+  // the list then shows the profiles as the file holds them.
+  bool saveProfiles(bool showMerged);
   void loadSettings();
   void saveSettings();
   void updateDestination(bool select);
@@ -98,6 +100,8 @@ class TfrmPublish : public QDialog {
   void selectPage(TXMLWebPage* page);
   void pageNameEdited(const QString& text);
   void extEdited(const QString& text);
+  // The fields show the selected page's name and extension again.
+  void showSelectedPage();
   void rangeClicked();
   QString newProfileName() const;
   QStringList profileNames() const;
@@ -107,6 +111,9 @@ class TfrmPublish : public QDialog {
 
   TXMLWebSite* site_ = nullptr;
   QList<TFTPProfile> profiles_;
+  // The profiles as this dialog read them or last saved them: a save keeps
+  // what other windows changed since.
+  QList<TFTPProfile> read_;
   int destination_ = 1;  // 0 local folder, 1 FTP
   QString lastChoice_;
   TXMLWebPage* selectedPage_ = nullptr;

@@ -143,6 +143,23 @@ void TfrmPublishState::StartPublish() {
       p.stepCount = count;
     });
   };
+  // That the server has shown a certificate is kept with the profile the
+  // moment the upload learns it, before any file goes: a publication cut
+  // short (a crash, a kill, the window closed) still leaves the profile off
+  // plain text.
+  upload_->OnCertificateSeen = [this, name = profile_.Name] {
+    if (name.isEmpty()) return;
+    TFTPProfile learnt;
+    learnt.Name = name;
+    learnt.CertificateSeen = true;
+    QString error;
+    if (!SaveProfileCertificates(PublishProfilesFile(), learnt, &error))
+      report([&](Pending& p) {
+        p.lines << QStringLiteral("That the server has shown a certificate could not be kept with the profile "
+                                  "\"%1\": %2")
+                       .arg(name, error);
+      });
+  };
   upload_->OnFileProgress = [this](qint64 sent, qint64 size) {
     report([=](Pending& p) {
       p.sent = sent;
@@ -216,12 +233,9 @@ void TfrmPublishState::finishPublish(int outcome) {
     worker_ = nullptr;
   }
   showPending();
-  // A server that has shown a certificate keeps this profile off plain text
-  // in later windows too.
-  if (upload_ && upload_->Profile().CertificateSeen && !profile_.CertificateSeen) {
-    profile_.CertificateSeen = true;
-    (void)SaveProfileCertificates(PublishProfilesFile(), profile_);  // else the dialog keeps it
-  }
+  // The file has it already (the upload told it at once); the dialog takes
+  // it from here.
+  if (upload_ && upload_->Profile().CertificateSeen) profile_.CertificateSeen = true;
   if (outcome == int(TFtpUpload::Outcome::Failed) && askTrust()) {
     runWorker();  // logs the empty line and "Preparing to Connect ..."
     return;
@@ -252,8 +266,13 @@ bool TfrmPublishState::askTrust() {
   profile_.TrustedCertificate = certificate.sha256;
   profile_.CertificateSeen = true;
   upload_->SetTrustedCertificate(certificate.sha256);
+  // Kept at once, and only what was learnt here.
+  TFTPProfile learnt;
+  learnt.Name = profile_.Name;
+  learnt.TrustedCertificate = certificate.sha256;
+  learnt.CertificateSeen = true;
   QString error;
-  if (!profile_.Name.isEmpty() && SaveProfileCertificates(PublishProfilesFile(), profile_, &error))
+  if (!profile_.Name.isEmpty() && SaveProfileCertificates(PublishProfilesFile(), learnt, &error))
     Log(QStringLiteral("The certificate with the SHA-256 fingerprint %1 is trusted for the profile \"%2\".")
             .arg(certificate.sha256, profile_.Name));
   else
