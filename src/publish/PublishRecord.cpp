@@ -603,6 +603,9 @@ bool KeepPlaceFiles(TXMLWebSite* site, const QString& place, const PlaceFiles& f
   if (siteFile.isEmpty()) return true;
   // The places published to since the last save, this one now.
   const QString base = siteFileDigest(siteFile);
+  // A site file gone from its folder is opened by no one: as for a site
+  // never saved, the record lives in memory until the next save.
+  if (base.isEmpty() && !QFileInfo::exists(siteFile)) return true;
   const QString path = PublicationJournalPath(siteFile);
   JournalPlaces places;
   if (!base.isEmpty()) (void)readJournal(path, base, &places, place);

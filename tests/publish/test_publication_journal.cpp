@@ -181,6 +181,17 @@ TEST_F(PublicationJournalTest, ASiteNeverSavedKeepsItsRecordUntilItsFirstSave) {
   ASSERT_TRUE(site.SaveToFile(file));
   EXPECT_FALSE(QFileInfo::exists(PublicationJournalPath(file)));
   EXPECT_EQ(described(reopened(file, place_)), QStringList{"index.html=2"});
+
+  // The site file taken away while the site is open: its record stays in
+  // memory, as a site never saved keeps it, and the next save writes it.
+  ASSERT_TRUE(QFile::remove(file));
+  files.Received({QStringLiteral("about.html"), digestOf('3'), QString()});
+  QString error;
+  EXPECT_TRUE(KeepPlaceFiles(&site, place_, files, &error)) << error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(PublicationJournalPath(file)));
+  static_cast<RecordingMessageService&>(messageService()).answers = {IDYES};  // written again where it was
+  ASSERT_TRUE(site.SaveToFile(file));
+  EXPECT_EQ(described(reopened(file, place_)), (QStringList{"about.html=3", "index.html=2"}));
 }
 
 }  // namespace
