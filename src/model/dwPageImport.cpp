@@ -2346,7 +2346,8 @@ void HtmlImport::ImportText(const THtmlElement* e) {
   constexpr qsizetype kForeseenFrom = 4096;
   if (services_ && chars >= kForeseenFrom && made_ > 0) {
     const qint64 left = services_->TimeLeftMs(made_ + 1, madeChars_ + chars);
-    if (left != THtmlImportServices::kNoTimeLimit && double(chars) * textMsPerChar() > double(left)) {
+    // Half as long again as the pace says: a busy machine's pace wavers.
+    if (left != THtmlImportServices::kNoTimeLimit && 1.5 * double(chars) * textMsPerChar() > double(left)) {
       late_ = services_->OutOfTimeAhead();
       ++leftLate_;
       leftLateChars_ += chars;
