@@ -10,6 +10,7 @@
 #include "platform/FtpSession.h"
 #include "platform/IniFile.h"
 #include "platform/PasswordStore.h"
+#include "forms/publishing/ProfileWindowTest.h"
 #include "publish/PublishTestUtil.h"
 #include "publish/cwPublishInfo.h"
 
@@ -28,28 +29,8 @@
 namespace tavolin {
 namespace {
 
-class FtpCertificateTrust : public test::PublishTest {
+class FtpCertificateTrust : public test::ProfileWindowTest {
  protected:
-  void SetUp() override {
-    PublishTest::SetUp();
-    UserDataFolder = test::makeTempDir(QStringLiteral("user"));
-    ClearSessionProfilePasswords();
-    previousStore_ = setPasswordStore(std::make_unique<MemoryPasswordStore>());
-    site_.NewSite();
-    site_.SetCurrentPage(0);
-    CurrentSite = &site_;
-  }
-  void TearDown() override {
-    ClearSessionProfilePasswords();
-    setPasswordStore(std::move(previousStore_));
-    PublishTest::TearDown();
-  }
-  static bool waitFor(const std::function<bool()>& done, int ms = test::kReadyWaitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
   static QString fingerprintOf(const QString& certFile) {
     QProcess ssl;
     ssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), certFile,
@@ -64,8 +45,6 @@ class FtpCertificateTrust : public test::PublishTest {
                                                      QStringLiteral("<none>"));
   }
 
-  TXMLWebSite site_;
-  std::unique_ptr<PasswordStore> previousStore_;
 };
 
 // What a user does: publish to a server of their own with a self-signed

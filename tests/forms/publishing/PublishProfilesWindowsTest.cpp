@@ -16,6 +16,7 @@
 #include "platform/FtpSession.h"
 #include "platform/IniFile.h"
 #include "platform/PasswordStore.h"
+#include "forms/publishing/ProfileWindowTest.h"
 #include "publish/PublishTestUtil.h"
 #include "publish/cwPublishInfo.h"
 
@@ -121,28 +122,8 @@ class TlsServerSession : public FtpSession {
   FtpCertificate shown_;
 };
 
-class PublishProfilesWindows : public test::PublishTest {
+class PublishProfilesWindows : public test::ProfileWindowTest {
  protected:
-  void SetUp() override {
-    PublishTest::SetUp();
-    UserDataFolder = test::makeTempDir(QStringLiteral("user"));
-    ClearSessionProfilePasswords();
-    previousStore_ = setPasswordStore(std::make_unique<MemoryPasswordStore>());
-    site_.NewSite();
-    site_.SetCurrentPage(0);
-    CurrentSite = &site_;
-  }
-  void TearDown() override {
-    ClearSessionProfilePasswords();
-    setPasswordStore(std::move(previousStore_));
-    PublishTest::TearDown();
-  }
-  static bool waitFor(const std::function<bool()>& done, int ms = test::kReadyWaitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
   // Two profiles in the file, nas first, neither has shown a certificate.
   void writeProfiles() {
     TFTPProfile nas;
@@ -186,8 +167,6 @@ class PublishProfilesWindows : public test::PublishTest {
     dlg.Publish();
   }
 
-  TXMLWebSite site_;
-  std::unique_ptr<PasswordStore> previousStore_;
 };
 
 // A profile's first TLS publication, cut short while its first file goes:
